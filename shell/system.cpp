@@ -1,0 +1,69 @@
+#include "shell/system.hpp"
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <system_error>
+
+namespace qar::system {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path env_dir(const char* var, const char* fallback_below_home) {
+    if (const char* v = std::getenv(var); v && *v) return fs::path(v);
+    const char* home = std::getenv("HOME");
+    return fs::path(home && *home ? home : "/tmp") / fallback_below_home;
+}
+
+fs::path make_private_dir(const fs::path& dir) {
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    fs::permissions(dir, fs::perms::owner_all, fs::perm_options::replace, ec);
+    return dir;
+}
+
+fs::path subfolder(const char* name) {
+    fs::path dir = get_user_dir() / name;
+    fs::create_directory(dir);  // raises its file-system error when it cannot be made
+    return dir;
+}
+
+fs::path executable_dir() {
+    std::error_code ec;
+    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    return ec ? fs::current_path() : exe.parent_path();
+}
+
+}  // namespace
+
+fs::path get_user_dir() { return make_private_dir(env_dir("XDG_DATA_HOME", ".local/share") / "Dromquilex"); }
+fs::path get_log_dir() { return subfolder("Logs"); }
+fs::path get_save_states_dir() { return subfolder("Save States"); }
+fs::path get_cache_dir() { return subfolder("Cache"); }
+fs::path get_replay_path() { return get_user_dir() / "Replay"; }
+
+fs::path get_downloads_dir() {
+    return make_private_dir(env_dir("XDG_CACHE_HOME", ".cache") / "Dromquilex" / "Downloads");
+}
+
+fs::path get_app_dir() {
+    // An installed layout keeps its data in ../share/dromquilex beside bin/.
+    const fs::path exe = executable_dir();
+    const fs::path share = exe.parent_path() / "share" / "dromquilex";
+    std::error_code ec;
+    return fs::is_directory(share, ec) ? share : exe;
+}
+
+fs::path get_static_config_dir() { return get_app_dir(); }
+
+fs::path get_level_path(int n) { return get_app_dir() / "Levels" / (std::to_string(n) + ".dromquilex"); }
+
+double time() {
+    static const auto start = std::chrono::steady_clock::now();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+}  // namespace qar::system
