@@ -4,7 +4,20 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <string_view>
 #include <system_error>
+
+int g_argc = 0;
+char** g_argv = nullptr;
+unsigned char g_quit_flag = 0;
+unsigned char g_translocated = 0;
+
+namespace qar {
+
+std::string get_version() { return QAR_VERSION; }
+std::wstring get_version_w() { return L"" QAR_VERSION; }
+
+}  // namespace qar
 
 namespace qar::system {
 
@@ -60,6 +73,18 @@ fs::path get_app_dir() {
 fs::path get_static_config_dir() { return get_app_dir(); }
 
 fs::path get_level_path(int n) { return get_app_dir() / "Levels" / (std::to_string(n) + ".dromquilex"); }
+
+void exit() { std::exit(0); }
+
+void quit_later() { g_quit_flag = 1; }
+
+void process() {}
+
+bool has_argument(const char* option) {
+    for (int i = 0; i < g_argc; ++i)
+        if (g_argv[i] && std::string_view(g_argv[i]) == option) return true;
+    return false;
+}
 
 double time() {
     static const auto start = std::chrono::steady_clock::now();

@@ -5,7 +5,20 @@
 #include <filesystem>
 #include <string>
 
+// The command line as main received it, kept for later option tests.
+extern int g_argc;
+extern char** g_argv;
+// Set by the window's quit request and by qar::system::quit_later; the main
+// loop finishes its frame and stops.
+extern unsigned char g_quit_flag;
+// 1 when the player chose to play from a translocated location.
+extern unsigned char g_translocated;
+
 namespace qar {
+
+// The program version, "2.2.5".
+std::string get_version();
+std::wstring get_version_w();
 
 class Packfile;
 
@@ -21,11 +34,36 @@ std::filesystem::path get_app_dir();         // the install folder
 std::filesystem::path get_static_config_dir();
 std::filesystem::path get_level_path(int n); // install folder / "Levels" / "<n>.dromquilex"
 
+// Ends the process with status 0.
+[[noreturn]] void exit();
+// Asks the main loop to stop after the current frame.
+void quit_later();
+// Per-frame hook; nothing to do on this platform.
+void process();
+// True when any command-line argument equals `option` exactly.
+bool has_argument(const char* option);
+
 // Seconds since the first call, from the monotonic clock; the first call returns 0.
 double time();
 
 // The asset pack compiled into the executable (defined by the qar_pack library).
 const Packfile& get_packfile();
+
+// Defined by the desktop library (they need the window library):
+// the start-up checks with their alerts, which may end the process.
+void init();
+// A modal alert with one "OK" button; with no display the text goes to standard error.
+void alert(const char* text);
+void set_mouse_cursor_visible(bool visible);
+void start_text_editing();
+void stop_text_editing();
+// Each value is truncated toward zero.
+void set_text_editing_rect(float x, float y, float w, float h);
+// Drawable pixels per window unit of the program's window.
+float get_scale_factor();
+std::string get_os_version();
+// Writes the text to the system log.
+void log(const std::string& text);
 
 }  // namespace system
 }  // namespace qar

@@ -1,0 +1,22 @@
+#pragma once
+// Input events as the shell hands them to the user interface.
+#include "shell/Controls.hpp"
+
+union SDL_Event;
+
+namespace qar {
+
+struct Key {
+    enum Modifier { Shift = 1, Alt = 2, Ctrl = 4, Super = 8 };
+    int modifiers;
+    int symbol;               // the window library's key symbol as delivered
+    const SDL_Event* event;   // valid only during the call that receives the key
+    KeyCodes::KeyCode code;
+};
+
+struct Mouse {
+    int x, y;    // window pixels, origin top left
+    int button;  // pressed/released button number, or the held-button mask of a movement
+};
+
+}  // namespace qar

@@ -1,0 +1,61 @@
+#pragma once
+// Small string-keyed stores kept between runs: `Storage` as readable text,
+// `SecretStorage` as a scrambled binary file ("QARDQK").
+#include <map>
+#include <string>
+
+namespace qar {
+
+class Storage {
+public:
+    explicit Storage(std::string path) : path_(std::move(path)) {}
+
+    // Keys must be non-empty without white space and values without line
+    // ends: anything else would read back as different keys. Such entries are
+    // refused (logged, false returned) and the store is unchanged.
+    bool set(const std::string& key, const std::string& value);
+    std::string get_string(const std::string& key) const;
+
+    // Merges the file's entries into the store; a missing file changes nothing.
+    void load();
+    // Rewrites the whole file; a failure is logged and keeps the old file.
+    void save() const;
+
+    const std::map<std::string, std::string>& values() const { return values_; }
+
+private:
+    std::map<std::string, std::string> values_;
+    std::string path_;
+};
+
+class SecretStorage {
+public:
+    explicit SecretStorage(std::string path) : path_(std::move(path)) {}
+
+    // Keys and values longer than 65535 bytes do not fit the file's length
+    // field; they are refused (logged, false returned).
+    bool set(const std::string& key, const std::string& text);
+    bool set(const std::string& key, int n);
+    std::string get_string(const std::string& key) const;
+    int get_int(const std::string& key) const;
+
+    // Logs "Load S"; a foreign, missing or cut-short file is logged and leaves
+    // the store as it was.
+    void load();
+    void save() const;
+
+    const std::map<std::string, std::string>& values() const { return values_; }
+
+private:
+    std::map<std::string, std::string> values_;
+    std::string path_;
+};
+
+// n characters drawn with rand() from "0123456789DROMQUILEX"; empty for n <= 0.
+std::string generate_random_name(int n);
+
+// Seeds rand() for generate_random_name: the clock's seconds mixed with finer
+// time and the process id, so two starts within one second differ.
+void seed_random_names();
+
+}  // namespace qar

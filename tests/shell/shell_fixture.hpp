@@ -1,0 +1,50 @@
+#pragma once
+// A private user folder per test: tests of one executable run in parallel
+// processes that would otherwise share XDG_DATA_HOME.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "shell/log.hpp"
+#include "shell/system.hpp"
+
+namespace qar::test {
+
+inline std::string read_file(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+inline void write_file(const std::filesystem::path& p, const std::string& bytes) {
+    std::ofstream(p, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+class ShellTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string tmpl = (std::filesystem::temp_directory_path() / "qar-shell-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+        root_ = tmpl;
+        ::setenv("XDG_DATA_HOME", (root_ / "data").c_str(), 1);
+        qar::init_log(root_ / "test.log");
+        qar::system::get_user_dir();
+    }
+    void TearDown() override {
+        std::error_code ec;
+        std::filesystem::permissions(user_dir(), std::filesystem::perms::owner_all, ec);
+        std::filesystem::remove_all(root_, ec);
+    }
+
+    std::filesystem::path user_dir() const { return root_ / "data" / "Dromquilex"; }
+    std::filesystem::path dir() const { return root_; }
+    std::string log_text() const { return read_file(root_ / "test.log"); }
+
+private:
+    std::filesystem::path root_;
+};
+
+}  // namespace qar::test

@@ -1,0 +1,230 @@
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <set>
+
+#include "shell/Storage.hpp"
+#include "shell_fixture.hpp"
+
+using qar::SecretStorage;
+using qar::Storage;
+using qar::test::read_file;
+using qar::test::write_file;
+
+namespace {
+
+class Stores : public qar::test::ShellTest {};
+
+TEST_F(Stores, TextStoreSavesOneLinePerEntryAndLoadsBack) {
+    const auto path = dir() / "UI State";
+    Storage s(path.string());
+    EXPECT_TRUE(s.set("b", "2"));
+    EXPECT_TRUE(s.set("a", ""));
+    EXPECT_TRUE(s.set("c", "inner  blanks stay"));
+    EXPECT_TRUE(s.set("long", std::string(100000, 'x')));
+    s.save();
+    EXPECT_EQ(read_file(path).substr(0, 19), "a \nb 2\nc inner  bla");
+
+    Storage back(path.string());
+    back.set("kept", "from memory");
+    back.load();
+    EXPECT_EQ(back.values().size(), 5u);  // load merges
+    EXPECT_EQ(back.get_string("a"), "");
+    EXPECT_EQ(back.get_string("b"), "2");
+    EXPECT_EQ(back.get_string("c"), "inner  blanks stay");
+    EXPECT_EQ(back.get_string("long"), std::string(100000, 'x'));
+    EXPECT_EQ(back.get_string("kept"), "from memory");
+    EXPECT_EQ(back.get_string("absent"), "");
+}
+
+TEST_F(Stores, TextStoreReadsLooseText) {
+    const auto path = dir() / "loose";
+    write_file(path, "\n\n  k    leading blanks go\nk2\nk3 later\nk3 wins\nlast no line end");
+    Storage s(path.string());
+    s.load();
+    EXPECT_EQ(s.get_string("k"), "leading blanks go");
+    EXPECT_EQ(s.get_string("k2"), "");
+    EXPECT_EQ(s.get_string("k3"), "wins");
+    EXPECT_EQ(s.get_string("last"), "no line end");
+
+    Storage missing((dir() / "nothing").string());
+    missing.set("x", "1");
+    missing.load();
+    EXPECT_EQ(missing.get_string("x"), "1");
+}
+
+TEST_F(Stores, TextStoreRefusesEntriesThatWouldInjectKeys) {
+    Storage s((dir() / "s").string());
+    struct Case {
+        std::string key, value;
+    };
+    for (const Case& c : {Case{"two words", "v"}, Case{"tab\tkey", "v"}, Case{"line\nkey", "v"}, Case{"", "v"},
+                          Case{"k", "value\ninjected 1"}}) {
+        EXPECT_FALSE(s.set(c.key, c.value)) << c.key;
+    }
+    EXPECT_TRUE(s.values().empty());
+    EXPECT_NE(log_text().find("[ERROR] "), std::string::npos);
+}
+
+TEST_F(Stores, FailedSaveKeepsTheOldFileAndLogsAnError) {
+    const auto path = dir() / "Progress";
+    write_file(path, "old contents");
+    // A file-size limit makes the writes fail, even for root.
+    rlimit old{};
+    ::getrlimit(RLIMIT_FSIZE, &old);
+    const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = old;
+    small.rlim_cur = 4096;
+    ::setrlimit(RLIMIT_FSIZE, &small);
+    SecretStorage s(path.string());
+    s.set("k", std::string(10000, 'v'));
+    s.save();
+    Storage t(path.string());
+    t.set("k", std::string(10000, 'v'));
+    t.save();
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, old_handler);
+    EXPECT_EQ(read_file(path), "old contents");
+    EXPECT_NE(log_text().find("[ERROR] Could not write "), std::string::npos);
+    int files = 0;
+    for (const auto& e : std::filesystem::directory_iterator(dir())) files += e.path().filename() != "test.log" && e.path().filename() != "data";
+    EXPECT_EQ(files, 1);  // no temporary left behind
+}
+
+TEST_F(Stores, SaveReplacesTheFileWhole) {
+    const auto path = dir() / "store";
+    write_file(path, std::string(5000, 'z'));
+    Storage s(path.string());
+    s.set("k", "v");
+    s.save();
+    EXPECT_EQ(read_file(path), "k v\n");
+}
+
+TEST_F(Stores, ScrambledStoreLayout) {
+    const auto path = dir() / "Progress";
+    SecretStorage s(path.string());
+    s.set("k", std::string(300, 'v'));
+    s.save();
+    const std::string bytes = read_file(path);
+    ASSERT_EQ(bytes.size(), 9u + 1 + 1 + 3 + 300);
+    EXPECT_EQ(bytes.substr(0, 7), std::string("QARDQK\x01", 7));
+    EXPECT_EQ(bytes.substr(7, 2), std::string("\x01\x00", 2));  // count
+    EXPECT_EQ(bytes[9], '\x01');                               // key length, one byte
+    EXPECT_NE(bytes[10], 'k');                                 // masked
+    EXPECT_EQ(bytes.substr(11, 3), std::string("\xFF\x2C\x01", 3));
+    EXPECT_EQ(bytes.find(std::string(10, 'v')), std::string::npos);
+
+    SecretStorage back(path.string());
+    back.load();
+    EXPECT_EQ(back.get_string("k"), std::string(300, 'v'));
+}
+
+TEST_F(Stores, ScrambledStoreRoundTripsLongAndBinaryValues) {
+    const auto path = dir() / "Progress";
+    SecretStorage s(path.string());
+    std::string binary;
+    for (int i = 0; i < 256; ++i) binary.push_back(char(i));
+    s.set("binary", binary);
+    s.set("longest", std::string(65535, 'q'));
+    s.set("n", -12);
+    EXPECT_FALSE(s.set("too long", std::string(65536, 'q')));
+    s.save();
+    SecretStorage back(path.string());
+    back.load();
+    EXPECT_EQ(back.get_string("binary"), binary);
+    EXPECT_EQ(back.get_string("longest"), std::string(65535, 'q'));
+    EXPECT_EQ(back.get_int("n"), -12);
+    EXPECT_EQ(back.values().size(), 3u);
+}
+
+TEST_F(Stores, ScrambledStoreGetInt) {
+    SecretStorage s("unused");
+    s.set("a", "42xy");
+    s.set("b", " -7");
+    s.set("c", "abc");
+    s.set("d", "");
+    EXPECT_EQ(s.get_int("a"), 42);
+    EXPECT_EQ(s.get_int("b"), -7);
+    EXPECT_EQ(s.get_int("c"), 0);
+    EXPECT_EQ(s.get_int("d"), 0);
+    EXPECT_EQ(s.get_int("absent"), 0);
+}
+
+TEST_F(Stores, ScrambledStoreRefusesBadFilesAndKeepsItsEntries) {
+    const auto good = dir() / "good";
+    {
+        SecretStorage s(good.string());
+        s.set("a", "1");
+        s.set("b", "2");
+        s.save();
+    }
+    const std::string whole = read_file(good);
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* log;
+    };
+    const Case cases[] = {
+        {"missing", "", "Corrupt kfile: "},
+        {"foreign", "QARDQX\x01\0\0", "Corrupt kfile: "},
+        {"version 2", std::string("QARDQK\x02\0\0", 9), "Unknown kfile version '2': "},
+        {"cut in count", whole.substr(0, 8), "Corrupt kfile: "},
+        {"cut in entry", whole.substr(0, whole.size() - 1), "Corrupt kfile: "},
+    };
+    for (const Case& c : cases) {
+        const auto path = dir() / c.name;
+        if (std::string(c.name) != "missing") write_file(path, c.bytes);
+        qar::init_log(dir() / "case.log");
+        SecretStorage s(path.string());
+        s.set("mine", "kept");
+        s.load();
+        EXPECT_EQ(s.values().size(), 1u) << c.name;
+        EXPECT_EQ(s.get_string("mine"), "kept") << c.name;
+        const std::string log = read_file(dir() / "case.log");
+        EXPECT_EQ(log, std::string("Load S\n") + c.log + path.string() + "\n") << c.name;
+    }
+}
+
+TEST(RandomNames, UseTheNameAlphabet) {
+    qar::seed_random_names();
+    EXPECT_EQ(qar::generate_random_name(0), "");
+    EXPECT_EQ(qar::generate_random_name(-3), "");
+    std::set<char> seen;
+    for (int i = 0; i < 50; ++i) {
+        const std::string name = qar::generate_random_name(16);
+        ASSERT_EQ(name.size(), 16u);
+        for (char c : name) {
+            EXPECT_NE(std::string("0123456789DROMQUILEX").find(c), std::string::npos) << c;
+            seen.insert(c);
+        }
+    }
+    EXPECT_EQ(seen.size(), 20u);
+}
+
+TEST(RandomNames, TwoStartsInTheSameSecondDiffer) {
+    // Each child seeds as a fresh start would; fork keeps them within one second.
+    std::set<std::string> names;
+    for (int i = 0; i < 4; ++i) {
+        int fds[2];
+        ASSERT_EQ(::pipe(fds), 0);
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            qar::seed_random_names();
+            const std::string name = qar::generate_random_name(16);
+            (void)!::write(fds[1], name.data(), name.size());
+            ::_exit(0);
+        }
+        ::close(fds[1]);
+        char buf[16];
+        ASSERT_EQ(::read(fds[0], buf, 16), 16);
+        ::close(fds[0]);
+        ::waitpid(pid, nullptr, 0);
+        names.insert(std::string(buf, 16));
+    }
+    EXPECT_EQ(names.size(), 4u);
+}
+
+}  // namespace
