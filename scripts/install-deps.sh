@@ -10,7 +10,7 @@ PACKAGES=(
   libboost-dev libboost-filesystem-dev libboost-system-dev libboost-random-dev
   libcurl4-openssl-dev libvorbis-dev libogg-dev libsodium-dev libsecret-1-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
-  xvfb xauth fonts-dejavu-core fonts-noto-cjk unzip
+  xvfb xauth fonts-dejavu-core fonts-noto-cjk fonts-league-spartan fonts-jura fonts-bebas-neue unzip
 )
 
 missing=()

@@ -1,60 +1,43 @@
-// Writes the asset pack: "QARDQP", two zero bytes, stamp, count, the entry
-// table, then every entry in index order, each starting on a multiple of 64.
-#include <cstdint>
+// Writes the asset pack from the sources in assets/ and the generators of
+// this folder: qar_packbuild ASSETS_DIR OUT.
 #include <cstdio>
+#include <exception>
 #include <fstream>
 #include <iostream>
 #include <string>
-#include <vector>
 
-namespace {
-
-constexpr std::uint32_t kEntries = 765;
-constexpr std::size_t kAlign = 64;
-
-void put32(std::vector<unsigned char>& out, std::size_t at, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) out[at + i] = static_cast<unsigned char>(v >> (8 * i));
-}
-
-std::uint32_t fnv1a(const std::vector<unsigned char>& bytes) {
-    std::uint32_t h = 2166136261u;
-    for (unsigned char b : bytes) h = (h ^ b) * 16777619u;
-    return h;
-}
-
-}  // namespace
+#include "tools/packbuild/Pack.hpp"
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::cerr << "usage: qar_packbuild OUT\n";
+    if (argc != 3) {
+        std::cerr << "usage: qar_packbuild ASSETS_DIR OUT\n";
         return 2;
     }
-    std::vector<std::vector<unsigned char>> entries(kEntries);
+    try {
+        packbuild::Pack pack;
+        const packbuild::Sources src{argv[1]};
+        packbuild::build_levels(pack, src);
+        packbuild::build_sounds(pack, src);
+        packbuild::build_textures(pack, src);
+        packbuild::build_meshes(pack, src);
+        packbuild::build_hub_scene(pack, src);
+        packbuild::build_fonts(pack, src);
+        packbuild::build_images(pack, src);
+        packbuild::build_shaders(pack, src);
+        const packbuild::Bytes bytes = pack.assemble();
 
-    std::vector<unsigned char> pack(16 + 8 * kEntries, 0);
-    const char magic[8] = {'Q', 'A', 'R', 'D', 'Q', 'P', 0, 0};
-    std::copy(magic, magic + 8, pack.begin());
-    put32(pack, 12, kEntries);
-    for (std::uint32_t i = 0; i < kEntries; ++i) {
-        pack.resize((pack.size() + kAlign - 1) / kAlign * kAlign, 0);
-        put32(pack, 16 + 8 * i, static_cast<std::uint32_t>(pack.size()));
-        pack.insert(pack.end(), entries[i].begin(), entries[i].end());
-        put32(pack, 16 + 8 * i + 4, static_cast<std::uint32_t>(pack.size()));
-    }
-    // The stamp identifies the pack's content; the same sources give the same pack.
-    put32(pack, 8, fnv1a(pack));
-
-    const std::string tmp = std::string(argv[1]) + ".tmp";
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(pack.data()), std::streamsize(pack.size()));
-        if (!out) {
-            std::cerr << "cannot write " << tmp << "\n";
-            return 1;
+        // Written whole: a temporary file beside the output, then a rename.
+        const std::string out = argv[2];
+        const std::string tmp = out + ".tmp";
+        {
+            std::ofstream file(tmp, std::ios::binary | std::ios::trunc);
+            file.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+            if (!file) throw std::runtime_error("cannot write " + tmp);
         }
-    }
-    if (std::rename(tmp.c_str(), argv[1]) != 0) {
-        std::cerr << "cannot rename " << tmp << "\n";
+        if (std::rename(tmp.c_str(), out.c_str()) != 0) throw std::runtime_error("cannot rename " + tmp);
+        std::cout << "asset pack: " << bytes.size() << " bytes\n";
+    } catch (const std::exception& e) {
+        std::cerr << "qar_packbuild: " << e.what() << "\n";
         return 1;
     }
     return 0;

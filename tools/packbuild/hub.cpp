@@ -1,0 +1,2 @@
+#include "tools/packbuild/Pack.hpp"
+namespace packbuild { void build_hub_scene(Pack&, const Sources&) {} }
