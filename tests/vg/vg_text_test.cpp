@@ -1,0 +1,7 @@
+// Fonts and text of the vector layer.
+#include "vg_fixture.hpp"
+
+namespace qar::vg::test {
+namespace {
+}  // namespace
+}  // namespace qar::vg::test
