@@ -7,7 +7,9 @@
 #include <stb_image.h>
 #include <vorbis/vorbisfile.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <set>
@@ -218,7 +220,8 @@ std::string check_ktx(int index, Entry e) {
     return r.at_end() ? "" : "bytes after the last mip level";
 }
 
-std::string check_ogg(Entry e) {
+// Decodes the whole stream; `pcm` receives the first channel.
+std::string check_ogg(Entry e, std::vector<short>* pcm = nullptr) {
     if (e.size < 4 || std::memcmp(e.data, "OggS", 4) != 0) return "no OggS";
     struct Source {
         Entry e;
@@ -245,6 +248,8 @@ std::string check_ogg(Entry e) {
             break;
         }
         decoded += got;
+        if (pcm)
+            for (long i = 0; i < got / 2; i += info->channels) pcm->push_back(reinterpret_cast<short*>(buf)[i]);
     }
     if (fault.empty() && (info->channels < 1 || info->channels > 2 || decoded == 0)) fault = "empty or odd stream";
     ov_clear(&vf);
@@ -366,10 +371,14 @@ TEST(AssetPack, EveryEntryPassesTheCheckOfItsFormat) {
 TEST(AssetPack, EveryIndexTheProgramReadsHoldsAnEntry) {
     std::vector<int> wanted;
     for (int i = 1; i <= 123; ++i) wanted.push_back(i);
+    wanted.insert(wanted.end(), kSounds.begin(), kSounds.end());
     wanted.insert(wanted.end(), kTextures.begin(), kTextures.end());
     for (int i = 677; i <= 683; ++i) wanted.push_back(i);
+    wanted.insert(wanted.end(), {676, 684, 686, 687});
     for (auto [vs, fs] : kPrograms) wanted.insert(wanted.end(), {vs, fs});
     for (int i : wanted) EXPECT_GT(entry(i).size, 0u) << "entry " << i << " is empty";
+    // Meshes may have no parts, but are never empty entries.
+    for (int i : kMeshes) EXPECT_GE(entry(i).size, 2u) << "mesh " << i;
     // Vertex and fragment entries are of the right stage.
     for (auto [vs, fs] : kPrograms) {
         ASSERT_GE(entry(vs).size, 3u);
@@ -402,7 +411,82 @@ TEST(AssetPack, TexturesCarryTheirColourSpaceAndClampFlags) {
     EXPECT_TRUE(pairs(493).count(clamp_uv));
 }
 
+// The part indices and material names that drawing routines address.
+TEST(AssetPack, MeshesHaveThePartsTheirDrawingsAddress) {
+    struct Need {
+        int index;
+        std::vector<std::string> parts;  // "*" any material (or none)
+    };
+    const std::vector<Need> needs = {
+        {586, {"Machine", "Screen"}},
+        {608, {"Floor", "DiamondCounter"}},
+        {671, {"diamond-lock", "DiamondCounter"}},
+        {624, {"ColourBasePit", "ColourBase"}},
+        {663, {"", ""}},
+        {675, {"claptrap", "claptrap-open"}},
+        {662, {"claptrap", "claptrap-open"}},
+        {651, {"*", "*"}},
+        {655, {"*"}},
+        {669, {"Floor"}},
+        {642, {"!wall"}},
+        {643, {""}},
+        {600, {""}},
+        {555, {}},
+    };
+    for (const Need& n : needs) {
+        std::vector<std::string> parts;
+        ASSERT_EQ(check_mesh(entry(n.index), parts), "") << n.index;
+        ASSERT_GE(parts.size(), n.parts.size()) << n.index;
+        if (n.parts.empty()) {
+            EXPECT_TRUE(parts.empty()) << n.index;
+        }
+        for (std::size_t p = 0; p < n.parts.size(); ++p) {
+            if (n.parts[p] != "*") {
+                EXPECT_EQ(parts[p], n.parts[p]) << "mesh " << n.index << " part " << p;
+            }
+        }
+    }
+    // The Warg recolours the Drone's mesh by these two part materials.
+    std::vector<std::string> police;
+    ASSERT_EQ(check_mesh(entry(621), police), "");
+    EXPECT_TRUE(std::count(police.begin(), police.end(), "Gem4"));
+    EXPECT_TRUE(std::count(police.begin(), police.end(), "chequer1"));
+}
 
+TEST(AssetPack, HubSceneHasTheMarkersAndExitsTheCampaignNames) {
+    Hub hub;
+    ASSERT_EQ(check_hub(entry(676), hub), "");
+    auto marker = [&](const std::string& name) {
+        for (std::size_t i = 0; i < hub.object_names.size(); ++i)
+            if (hub.object_names[i] == name && hub.mesh_names[hub.object_mesh[i]] == "LevelMarker") return true;
+        return false;
+    };
+    EXPECT_TRUE(marker("1"));
+    for (const char* exit : {"101D", "201L", "201", "202L", "202R", "202U", "202", "205L", "205R", "205U", "205D", "209L",
+                             "209D"})
+        EXPECT_TRUE(marker(exit)) << exit;
+    // Level 209's marker is the later "209D".
+    std::size_t l = 0, d = 0;
+    for (std::size_t i = 0; i < hub.object_names.size(); ++i) {
+        if (hub.object_names[i] == "209L") l = i;
+        if (hub.object_names[i] == "209D") d = i;
+    }
+    EXPECT_LT(l, d);
+}
+
+// Tracks play looped: the step from the last sample back to the first must be
+// no larger than the steps inside the track.
+TEST(AssetPack, MusicTracksLoopWithoutASeam) {
+    for (int track : {135, 138, 224, 154, 141, 204}) {
+        std::vector<short> pcm;
+        ASSERT_EQ(check_ogg(entry(track), &pcm), "") << track;
+        ASSERT_GT(pcm.size(), 44100u) << track;
+        int largest = 0;
+        for (std::size_t i = 1; i < pcm.size(); ++i) largest = std::max(largest, std::abs(pcm[i] - pcm[i - 1]));
+        EXPECT_LE(std::abs(pcm.back() - pcm.front()), largest) << track;
+        EXPECT_GT(largest, 0) << track;
+    }
+}
 
 TEST(AssetPack, FontsParseAndTheButtonFaceCanDrawTheSkull) {
     bool futura = false, dingbats = false;
