@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "gfx/ktx.hpp"
+#include "gfx/shader_entry.hpp"
 #include "shell/Packfile.hpp"
 #include "shell/system.hpp"
 
@@ -217,7 +219,16 @@ std::string check_ktx(int index, Entry e) {
         lh = std::max(1u, lh / 2);
     }
     if (index == 501 && (w != 4 || h != 4)) return "entry 501 must be 4 x 4";
-    return r.at_end() ? "" : "bytes after the last mip level";
+    if (!r.at_end()) return "bytes after the last mip level";
+    // The renderer layer's own reader must take it too.
+    try {
+        const qar::gfx::KtxImage img = qar::gfx::parse_ktx(e.data, e.size);
+        if (img.levels.size() != mips) return "renderer reads another mip chain";
+        qar::gfx::read_ktx_flags(e.data, e.size);
+    } catch (const std::exception& ex) {
+        return std::string("renderer refuses it: ") + ex.what();
+    }
+    return "";
 }
 
 // Decodes the whole stream; `pcm` receives the first channel.
@@ -276,6 +287,9 @@ std::string check_shader(int index, Entry e) {
     if (n != r.left()) return "source length does not match the entry";
     const auto* src = r.take(n);
     if (std::string(src, src + std::min<std::uint32_t>(n, 12)) != "#version 330") return "not GLSL 330";
+    qar::gfx::ShaderEntry parsed;
+    std::string error;
+    if (!qar::gfx::parse_shader_entry(e.data, e.size, parsed, error)) return "renderer refuses it: " + error;
     return "";
 }
 

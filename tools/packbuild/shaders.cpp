@@ -1,9 +1,10 @@
-// Shader entries 688-764: "VSH" / "FSH", format version 6, then the source
-// length (u32, little-endian) and the GLSL text from assets/shaders/.
+// Shader entries 688-764 in the renderer layer's entry format ("VSH" / "FSH",
+// version 6, source length, GLSL text), sources from assets/shaders/.
 #include <filesystem>
 #include <set>
 #include <stdexcept>
 
+#include "gfx/shader_entry.hpp"
 #include "tools/packbuild/Pack.hpp"
 
 namespace packbuild {
@@ -54,16 +55,14 @@ constexpr Program kPrograms[] = {
     {"blur2", "blur", 740, 738},
 };
 
-Bytes shader_entry(const char* magic, const std::filesystem::path& dir, const std::string& stem, const char* ext) {
+Bytes shader_entry(qar::gfx::ShaderStage::Enum stage, const std::filesystem::path& dir, const std::string& stem) {
+    const char* ext = stage == qar::gfx::ShaderStage::Vertex ? ".vert" : ".frag";
     std::filesystem::path file = dir / (stem + ext);
     if (!std::filesystem::exists(file)) file = dir / (std::string("default") + ext);
     const Bytes source = read_file(file);
-    ByteWriter w;
-    w.raw(magic);
-    w.u8(6);
-    w.u32(static_cast<std::uint32_t>(source.size()));
-    w.raw(source);
-    return w.take();
+    const std::string entry =
+        qar::gfx::make_shader_entry(stage, std::string_view(reinterpret_cast<const char*>(source.data()), source.size()));
+    return Bytes(entry.begin(), entry.end());
 }
 
 }  // namespace
@@ -72,8 +71,8 @@ void build_shaders(Pack& pack, const Sources& src) {
     const auto dir = src.assets / "shaders";
     std::set<int> written;
     for (const Program& p : kPrograms) {
-        if (written.insert(p.vs).second) pack.put(p.vs, shader_entry("VSH", dir, p.vertex, ".vert"));
-        if (written.insert(p.fs).second) pack.put(p.fs, shader_entry("FSH", dir, p.name, ".frag"));
+        if (written.insert(p.vs).second) pack.put(p.vs, shader_entry(qar::gfx::ShaderStage::Vertex, dir, p.vertex));
+        if (written.insert(p.fs).second) pack.put(p.fs, shader_entry(qar::gfx::ShaderStage::Fragment, dir, p.name));
     }
 }
 
