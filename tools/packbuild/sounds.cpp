@@ -140,7 +140,7 @@ Bytes effect(int index, const std::vector<Voice>& voices) {
     std::vector<float> s(static_cast<std::size_t>(end * kRate) + 1, 0);
     std::uint32_t seed = static_cast<std::uint32_t>(index);
     for (const Voice& v : voices) render(s, v, false, seed++);
-    normalize(s, 0.7f);
+    normalize(s, 0.6f);  // headroom: the encoder overshoots on noise
     return encode_ogg(s, index);
 }
 
