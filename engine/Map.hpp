@@ -1,0 +1,184 @@
+#pragma once
+// One level being played or edited: a rectangle of cells around an origin,
+// with the metadata, counters, random generator, lists and hook lists that
+// the entity rules share. Entities find their map through the thread-local
+// stack of current maps (Map::current), never through a pointer of their own.
+#include <boost/random/taus88.hpp>
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "engine/Entity.hpp"
+#include "engine/List.hpp"
+#include "engine/Signal.hpp"
+#include "engine/grid.hpp"
+
+namespace qar {
+
+// The version of the map file being read or written (kinds whose record
+// depends on it read this), and the play version: 1 in live play, the
+// replay's version byte while a replay plays or is verified.
+extern int g_map_version;
+extern int g_play_version;
+
+// The current-map stack: one per thread, holding a single null entry when
+// nothing is pushed.
+template <class T>
+class Dynamic {
+public:
+    explicit Dynamic(T bottom) { stack_.push_back(bottom); }
+    void push(T v) { stack_.push_back(v); }
+    void pop() {
+        if (stack_.size() > 1) stack_.pop_back();
+    }
+    T top() const { return stack_.back(); }
+    std::size_t depth() const { return stack_.size() - 1; }
+
+private:
+    std::vector<T> stack_;
+};
+
+// The part of the map that holds the active grid movers and runs the
+// motion resolver over them once per tick (grid_motion.cpp).
+class GridMapAspect {
+public:
+    IList<GridMover, hooks::Mover> active;
+
+    // Settles this tick's move requests of the active movers.
+    void process_new_motion(Map* map);
+    // Advances every active mover by one tick (guarded walk).
+    void update_positions(Map* map);
+};
+
+class Map {
+public:
+    struct BadDimensions : std::range_error {
+        BadDimensions() : std::range_error("Bad map") {}
+    };
+
+    static constexpr int max_side = 999;
+
+    struct Cell {
+        IList<ListEntity, hooks::Cell> entities;
+        IList<GridMover, hooks::Incoming> incoming;  // movers heading into this cell
+        float explosion_time = -10000.0f;            // owned by the view
+        float view_time = -10000.0f;                 // owned by the view
+        std::uint8_t affectors = 0;                  // affector bits
+        std::uint8_t force = 0;                      // force-floor direction index + 1, 0 for none
+        std::uint8_t tile = 255;                     // tile table index, 255 for none
+        std::uint8_t view_byte = 0;                  // owned by the view
+
+        bool has_tile() const { return tile != 255; }
+    };
+
+    int bullets = 0;
+    int diamonds = 0;
+    int team1_tiles = 0;
+    int team2_tiles = 0;
+    int enemies = 0;
+    GridMapAspect movers;
+    Entity* player = nullptr;
+    int version = 17;
+    KeyVal keyval;
+
+    Signal<Entity*> new_entity_hooks;
+    Signal<Entity*> player_die_hooks;
+    Signal<> expand_hooks;
+    Signal<> win_hooks;
+    Signal<> unrecorded_win_hooks;
+    Signal<> wormhole_hooks;
+    Signal<> leave_hooks;
+    Signal<> save_hooks;
+    Signal<int> quest_event_hooks;
+
+    // Every random draw during play uses this generator, with uniform
+    // integer draws; its three words are stored with the map.
+    boost::random::taus88 rng{341};
+
+    // Throws BadDimensions for a side below 1 or above 999, or an origin
+    // outside the rectangle.
+    Map(GridRef size, GridRef origin);
+    ~Map();
+    Map(const Map&) = delete;
+    Map& operator=(const Map&) = delete;
+
+    GridRef get_size() const { return size_; }
+    GridRef get_origin() const { return origin_; }
+
+    // The cell at a grid reference; the one shared outside cell for every
+    // reference outside the rectangle.
+    Cell& get_cell(GridRef g);
+    const Cell& get_cell(GridRef g) const;
+    IList<ListEntity, hooks::Cell>& list_entities_at(GridRef g) { return get_cell(g).entities; }
+    const IList<ListEntity, hooks::Cell>& list_entities_at(GridRef g) const { return get_cell(g).entities; }
+    bool is_in_bounds(GridRef g) const;
+    GridRef get_cell_pos(const Cell& cell) const;
+    bool is_outside(const Cell& cell) const { return &cell == &outside_; }
+
+    // Array access in row order, for whole-map scans.
+    int cell_count() const { return size_.x * size_.y; }
+    Cell& cell_at_index(int i) { return cells_[i]; }
+    const Cell& cell_at_index(int i) const { return cells_[i]; }
+
+    void add_entity(Entity* entity, bool loading);
+    void entity_moved(Entity* entity);
+    void entity_died(Entity* entity);
+    void remove_entity(Entity* entity);
+    void remove_dead_entities();
+    std::size_t dead_count() const { return dead_.size(); }
+
+    void activate_actor(Actor& actor);
+    void deactivate_actor(Actor& actor);
+    IList<Actor, hooks::Active>& active_actors() { return actors_; }
+
+    // One tick: the motion resolver, the movers, the actors.
+    void process();
+
+    void begin();
+    void end();
+    static Map* current();
+    static Dynamic<Map*>& current_stack();
+
+    // Grows the map to include g; false (map unchanged) when it would need
+    // more than 16384 cells or a side longer than the loader accepts.
+    bool expand_to(GridRef g);
+
+    void save_snapshot();
+
+    Entity* find_one(const Archetype* archetype);
+
+    // Calls f(Entity&) for the cell's tile, bound to the cell, and then for
+    // every entity of its list with a guarded walk.
+    template <class F>
+    void for_entities_at(GridRef g, F&& f) {
+        Cell& cell = get_cell(g);
+        if (cell.has_tile()) {
+            TileBinding tile(cell.tile, g);
+            f(static_cast<Entity&>(*tile));
+        }
+        cell.entities.walk([&](ListEntity& e) { f(static_cast<Entity&>(e)); });
+    }
+
+    std::string get_debug_info() const;
+
+private:
+    GridRef size_;
+    GridRef origin_;
+    std::unique_ptr<Cell[]> cells_;
+    Cell outside_;
+    IList<ListEntity, hooks::Dead> dead_;
+    IList<Actor, hooks::Active> actors_;
+};
+
+// Pushes a map as the current map for the scope.
+class MapScope {
+public:
+    explicit MapScope(Map* map) { Map::current_stack().push(map); }
+    ~MapScope() { Map::current_stack().pop(); }
+    MapScope(const MapScope&) = delete;
+    MapScope& operator=(const MapScope&) = delete;
+};
+
+}  // namespace qar
