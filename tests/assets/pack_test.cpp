@@ -345,7 +345,19 @@ std::string check_hub(Entry e, Hub& hub) {
         for (unsigned n = r.u8(); n > 0; --n) {
             const unsigned points = r.u8();
             if (points < 3) return "hull with fewer than three points";
-            r.take(points * 8);
+            // Outward edge normals are taken for a counter-clockwise polygon.
+            std::vector<std::pair<float, float>> p;
+            for (unsigned k = 0; k < points; ++k) {
+                const float x = r.f32();
+                p.emplace_back(x, r.f32());
+            }
+            float area = 0;
+            for (unsigned k = 0; k < points; ++k) {
+                const auto [x0, y0] = p[k];
+                const auto [x1, y1] = p[(k + 1) % points];
+                area += x0 * y1 - x1 * y0;
+            }
+            if (area <= 0) return "hull not counter-clockwise";
         }
         const float minx = r.f32(), miny = r.f32(), maxx = r.f32(), maxy = r.f32();
         if (!(minx < maxx && miny < maxy)) return "empty bounds";

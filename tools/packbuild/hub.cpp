@@ -1,9 +1,11 @@
 // Hub scene entry 676: a first, plain hub. Every built-in level has a marker
 // (levels 200 and above also under the exit names the campaign places the
-// ship on), laid out on a grid of rows joined by walking transitions, over a
-// few islands and a starry background.
+// ship on), laid out on a grid of rows joined by walking transitions over
+// islands, with path segments along the first row, a rock with its collision
+// hull and a starry background.
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tools/packbuild/Mesh.hpp"
@@ -16,7 +18,7 @@ namespace {
 constexpr float kSpacing = 3.0f;  // world units between neighbouring markers
 constexpr int kPerRow = 12;
 
-enum HubMesh : unsigned { kMarker, kIsland, kSky, kAsteroid, kMeshCount };
+enum HubMesh : unsigned { kMarker, kIsland, kSky, kAsteroid, kPath, kMeshCount };
 
 struct Object {
     std::string name;
@@ -55,10 +57,13 @@ std::vector<Mesh> hub_meshes() {
     m[kSky][0].geo.plate(60, 60, -20);
     m[kAsteroid] = {MeshPart{"DarkWorld", "", {}}};
     m[kAsteroid][0].geo.ellipsoid({0, 0, 0}, 0.8f, 0.6f, 0.5f, 10, 6);
+    // A path segment: a strip along +x from one marker to the next.
+    m[kPath] = {MeshPart{"Path", "", {}}};
+    m[kPath][0].geo.quad({0, -0.1f, 0.02f}, {kSpacing, -0.1f, 0.02f}, {kSpacing, 0.1f, 0.02f}, {0, 0.1f, 0.02f});
     return m;
 }
 
-const char* kMeshNames[kMeshCount] = {"LevelMarker", "Island", "Sky", "Asteroid1"};
+const char* kMeshNames[kMeshCount] = {"LevelMarker", "Island", "Sky", "Asteroid1", "POPath"};
 
 void matrix(ByteWriter& w, float x, float y) {
     // Identity with the translation in scene units (twice world units).
@@ -75,7 +80,17 @@ void build_hub_scene(Pack& pack, const Sources&) {
         objects.push_back({names[i], (i % kPerRow) * kSpacing, -float(i / kPerRow) * kSpacing, kMarker});
     const std::size_t markers = objects.size();
     for (std::size_t i = 0; i < markers; ++i) objects.push_back({"I" + std::to_string(i), objects[i].x, objects[i].y, kIsland});
-    objects.push_back({"Rock1", -2 * kSpacing, 2 * kSpacing, kAsteroid});
+    // Path segments along the first row, each tied to the two markers it joins.
+    struct Pair {
+        unsigned object, a, b;
+    };
+    std::vector<Pair> pairs;
+    for (unsigned i = 0; i + 1 < kPerRow && i + 1 < markers; ++i) {
+        pairs.push_back({static_cast<unsigned>(objects.size()), i, i + 1});
+        objects.push_back({"P" + std::to_string(i + 1), objects[i].x, objects[i].y, kPath});
+    }
+    const float rock_x = -2 * kSpacing, rock_y = 2 * kSpacing;
+    objects.push_back({"Rock1", rock_x, rock_y, kAsteroid});
     objects.push_back({"OverworldBG", 0, 0, kSky});
 
     ByteWriter w;
@@ -123,8 +138,19 @@ void build_hub_scene(Pack& pack, const Sources&) {
             w.f32(0);
         }
     }
-    w.u16(0);  // no path segments yet
-    w.u8(0);   // no collision hulls yet
+    w.u16(static_cast<unsigned>(pairs.size()));
+    for (const Pair& p : pairs) {
+        w.u16(p.object);
+        w.u16(p.a);
+        w.u16(p.b);
+    }
+    // One collision hull round the rock, counter-clockwise, world units.
+    w.u8(1);
+    w.u8(4);
+    for (auto [dx, dy] : {std::pair{-1.0f, -1.0f}, {1.0f, -1.0f}, {1.0f, 1.0f}, {-1.0f, 1.0f}}) {
+        w.f32(rock_x + dx);
+        w.f32(rock_y + dy);
+    }
     float minx = 0, miny = 0, maxx = 0, maxy = 0;
     for (const Object& o : objects) {
         minx = std::min(minx, o.x);
