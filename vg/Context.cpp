@@ -169,7 +169,7 @@ void record_path(Recording& rec, const std::vector<SubPath>& subpaths) {
     }
 }
 
-void record_bounds(Recording& rec, const std::vector<float>& path) {
+Box record_bounds(Recording& rec, const std::vector<float>& path) {
     float b[4] = {1e30f, 1e30f, -1e30f, -1e30f};
     for (std::size_t i = 0; i < path.size();) {
         auto cmd = static_cast<PathCmd::Enum>(static_cast<int>(path[i]));
@@ -182,6 +182,7 @@ void record_bounds(Recording& rec, const std::vector<float>& path) {
         i += 1 + 2 * n;
     }
     for (float v : b) rec.f(v);
+    return {b[0], b[1], b[2], b[3]};
 }
 
 Color with_alpha(Color c, float a) {
@@ -242,17 +243,58 @@ void begin_frame(Context* ctx, float window_width, float window_height, float pi
     ctx->pixel_w = static_cast<int>(std::lround(ctx->window_w * ctx->ratio));
     ctx->pixel_h = static_cast<int>(std::lround(ctx->window_h * ctx->ratio));
     ctx->path.clear();
-    ctx->frame.bytes.clear();
+    ctx->frame.clear();
 }
+
+namespace {
+
+// The device box where this frame's drawing differs from the last one's:
+// everything on a new size or a different number of operations, else the
+// boxes of the operations that differ, before and after.
+Box changed_box(const Context& ctx, bool same_size) {
+    const Recording& now = ctx.frame;
+    const Recording& before = ctx.previous;
+    if (same_size && now.bytes == before.bytes) return {};
+    if (!same_size || now.ops.size() != before.ops.size()) return Box::everything();
+    Box box{1e30f, 1e30f, -1e30f, -1e30f};
+    for (std::size_t k = 0; k < now.ops.size(); ++k) {
+        const OpSpan& a = now.ops[k];
+        const OpSpan& b = before.ops[k];
+        if (a.size == b.size &&
+            std::equal(now.bytes.begin() + static_cast<std::ptrdiff_t>(a.offset),
+                       now.bytes.begin() + static_cast<std::ptrdiff_t>(a.offset + a.size),
+                       before.bytes.begin() + static_cast<std::ptrdiff_t>(b.offset)))
+            continue;
+        if (!a.box.empty()) box = box.unite(a.box);
+        if (!b.box.empty()) box = box.unite(b.box);
+    }
+    return box;
+}
+
+}  // namespace
 
 void end_frame(Context* ctx) {
     bool same_size = ctx->surface && cairo_image_surface_get_width(ctx->surface) == ctx->pixel_w &&
                      cairo_image_surface_get_height(ctx->surface) == ctx->pixel_h;
-    ctx->changed = !same_size || ctx->frame.bytes != ctx->previous.bytes;
-    if (ctx->changed) rasterise(*ctx);
+    Box box = changed_box(*ctx, same_size)
+                  .intersect({0, 0, static_cast<float>(ctx->pixel_w), static_cast<float>(ctx->pixel_h)});
+    ctx->changed = !box.empty();
+    if (ctx->changed) {
+        // Whole pixels, with one more around for antialiased edges.
+        int x0 = std::max(0, static_cast<int>(std::floor(box.x0)) - 1);
+        int y0 = std::max(0, static_cast<int>(std::floor(box.y0)) - 1);
+        int x1 = std::min(ctx->pixel_w, static_cast<int>(std::ceil(box.x1)) + 1);
+        int y1 = std::min(ctx->pixel_h, static_cast<int>(std::ceil(box.y1)) + 1);
+        if (!same_size) x0 = y0 = 0, x1 = ctx->pixel_w, y1 = ctx->pixel_h;
+        ctx->dirty[0] = x0, ctx->dirty[1] = y0, ctx->dirty[2] = x1 - x0, ctx->dirty[3] = y1 - y0;
+        rasterise(*ctx, x0, y0, x1 - x0, y1 - y0);
+    } else if (!same_size) {
+        // A window with no pixels: keep an empty surface of that size.
+        rasterise(*ctx, 0, 0, 0, 0);
+    }
     purge_deleted_images(*ctx);
     std::swap(ctx->previous, ctx->frame);
-    ctx->frame.bytes.clear();
+    ctx->frame.clear();
 }
 
 FrameImage frame_image(const Context* ctx) {
@@ -264,6 +306,10 @@ FrameImage frame_image(const Context* ctx) {
     out.width = cairo_image_surface_get_width(ctx->surface);
     out.height = cairo_image_surface_get_height(ctx->surface);
     out.changed = ctx->changed;
+    if (out.changed) {
+        out.dirty_x = ctx->dirty[0], out.dirty_y = ctx->dirty[1];
+        out.dirty_w = ctx->dirty[2], out.dirty_h = ctx->dirty[3];
+    }
     return out;
 }
 
@@ -362,20 +408,24 @@ void reset_scissor(Context* ctx) {
     s.scissor.extent[0] = s.scissor.extent[1] = -1;
 }
 
-void record_scissor(Context& ctx) {
+Box record_scissor(Context& ctx) {
     const Scissor& sc = ctx.state().scissor;
     if (sc.extent[0] < 0) {
         ctx.frame.i(0);
-        return;
+        return Box::everything();
     }
     ctx.frame.i(1);
+    Box box{1e30f, 1e30f, -1e30f, -1e30f};
     const float corners[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
     for (const auto& c : corners) {
         float x, y;
         transform_point(x, y, sc.xform, c[0] * sc.extent[0], c[1] * sc.extent[1]);
-        ctx.frame.f(x * ctx.ratio);
-        ctx.frame.f(y * ctx.ratio);
+        x *= ctx.ratio, y *= ctx.ratio;
+        ctx.frame.f(x);
+        ctx.frame.f(y);
+        box = box.unite({x, y, x, y});
     }
+    return box;
 }
 
 // --- Paints ------------------------------------------------------------------
@@ -554,11 +604,13 @@ void fill(Context* ctx) {
     for (SubPath& sp : subpaths)
         if (area(sp) < 0) reverse(sp);
     Recording& rec = ctx->frame;
+    std::size_t at = rec.begin_op();
     rec.i(Op::Fill);
-    record_scissor(*ctx);
+    Box clip = record_scissor(*ctx);
     record_paint(*ctx, s.fill, s.alpha);
-    record_bounds(rec, ctx->path);
+    Box box = record_bounds(rec, ctx->path);
     record_path(rec, subpaths);
+    rec.end_op(at, box.intersect(clip));
 }
 
 void stroke(Context* ctx) {
@@ -573,12 +625,16 @@ void stroke(Context* ctx) {
         width = 1.0f;
     }
     Recording& rec = ctx->frame;
+    std::size_t at = rec.begin_op();
     rec.i(Op::Stroke);
-    record_scissor(*ctx);
+    Box clip = record_scissor(*ctx);
     record_paint(*ctx, s.stroke, alpha);
     rec.f(width);
-    record_bounds(rec, ctx->path);
+    Box box = record_bounds(rec, ctx->path);
     record_path(rec, split(ctx->path));
+    // Miter joins reach out up to the miter limit (10) times half the width.
+    float reach = width * 5;
+    rec.end_op(at, Box{box.x0 - reach, box.y0 - reach, box.x1 + reach, box.y1 + reach}.intersect(clip));
 }
 
 }  // namespace qar::vg

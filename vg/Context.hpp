@@ -6,6 +6,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <unordered_map>
@@ -63,8 +64,33 @@ struct Image {
 
 // Append-only byte stream of a frame's drawing; two frames with equal
 // streams rasterise to equal pixels.
+struct Box {
+    float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    static Box everything() { return {-1e30f, -1e30f, 1e30f, 1e30f}; }
+    Box intersect(const Box& o) const {
+        return {std::max(x0, o.x0), std::max(y0, o.y0), std::min(x1, o.x1), std::min(y1, o.y1)};
+    }
+    Box unite(const Box& o) const {
+        return {std::min(x0, o.x0), std::min(y0, o.y0), std::max(x1, o.x1), std::max(y1, o.y1)};
+    }
+    bool empty() const { return x1 <= x0 || y1 <= y0; }
+};
+
+// One drawing operation of a recording and the device pixels it can touch.
+struct OpSpan {
+    std::size_t offset = 0, size = 0;
+    Box box;
+};
+
 struct Recording {
     std::vector<std::uint8_t> bytes;
+    std::vector<OpSpan> ops;
+    void clear() {
+        bytes.clear();
+        ops.clear();
+    }
+    std::size_t begin_op() const { return bytes.size(); }
+    void end_op(std::size_t offset, const Box& box) { ops.push_back({offset, bytes.size() - offset, box}); }
     void put(const void* p, std::size_t n) {
         auto* b = static_cast<const std::uint8_t*>(p);
         bytes.insert(bytes.end(), b, b + n);
@@ -113,6 +139,7 @@ struct Context {
 
     cairo_surface_t* surface = nullptr;
     bool changed = false;
+    int dirty[4] = {0, 0, 0, 0};  // x, y, w, h of the pixels last redrawn
     bool rasterised_once = false;
 
     // Shared with the rasteriser's faces, which may outlive the context.
@@ -129,12 +156,12 @@ struct Context {
 // Shared helpers between the vector layer's files.
 void xform_multiply(float* t, const float* s);  // t = t * s (s applied after t)
 void record_paint(Context& ctx, const Paint& paint, float alpha);
-void record_scissor(Context& ctx);
+Box record_scissor(Context& ctx);  // returns the scissor's device box
 Image* find_image(Context& ctx, int id);  // null for deleted images
 Image* find_image_for_raster(Context& ctx, int id);
 void purge_deleted_images(Context& ctx);
 void ensure_image_filled(Context& ctx, Image& image);
-void rasterise(Context& ctx);
+void rasterise(Context& ctx, int x, int y, int w, int h);
 void release_fonts(Context& ctx);
 cairo_font_face_t* cairo_face_of(Context& ctx, int font);
 

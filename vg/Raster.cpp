@@ -16,10 +16,6 @@ struct Clip {
     }
 };
 
-struct Box {
-    float x0, y0, x1, y1;
-};
-
 Clip read_clip(Reader& r) {
     Clip c;
     c.active = r.i() != 0;
@@ -28,8 +24,15 @@ Clip read_clip(Reader& r) {
     return c;
 }
 
-void apply_clip(cairo_t* cr, const Clip& clip) {
+// The part of the surface being redrawn; every clip lies within it.
+struct Region {
+    double x, y, w, h;
+};
+
+void apply_clip(cairo_t* cr, const Clip& clip, const Region& region) {
     cairo_reset_clip(cr);
+    cairo_rectangle(cr, region.x, region.y, region.w, region.h);
+    cairo_clip(cr);
     if (!clip.active) return;
     cairo_new_path(cr);
     cairo_move_to(cr, clip.corners[0], clip.corners[1]);
@@ -170,15 +173,20 @@ Box read_box(Reader& r) {
     return b;
 }
 
-void set_clip(cairo_t* cr, Reader& r, Clip& current) {
+struct ClipState {
+    Clip current;
+    Region region;
+};
+
+void set_clip(cairo_t* cr, Reader& r, ClipState& clips) {
     Clip clip = read_clip(r);
-    if (clip == current) return;
-    apply_clip(cr, clip);
-    current = clip;
+    if (clip == clips.current) return;
+    apply_clip(cr, clip, clips.region);
+    clips.current = clip;
 }
 
-void draw_shape(Context& ctx, cairo_t* cr, Reader& r, bool is_stroke, Clip& current) {
-    set_clip(cr, r, current);
+void draw_shape(Context& ctx, cairo_t* cr, Reader& r, bool is_stroke, ClipState& clips) {
+    set_clip(cr, r, clips);
     // The paint comes before the geometry in the recording; read it into
     // a sub-reader once the bounds are known.
     Reader paint_reader = r;
@@ -221,8 +229,8 @@ void draw_shape(Context& ctx, cairo_t* cr, Reader& r, bool is_stroke, Clip& curr
     if (keep) cairo_surface_destroy(keep);
 }
 
-void draw_glyphs(Context& ctx, cairo_t* cr, Reader& r, Clip& current) {
-    set_clip(cr, r, current);
+void draw_glyphs(Context& ctx, cairo_t* cr, Reader& r, ClipState& clips) {
+    set_clip(cr, r, clips);
     int font = r.i();
     float c[4], m[4];
     for (float& v : c) v = r.f();
@@ -245,13 +253,18 @@ void draw_glyphs(Context& ctx, cairo_t* cr, Reader& r, Clip& current) {
 
 }  // namespace
 
-void rasterise(Context& ctx) {
+void rasterise(Context& ctx, int x, int y, int w, int h) {
     if (!ctx.surface || cairo_image_surface_get_width(ctx.surface) != ctx.pixel_w ||
         cairo_image_surface_get_height(ctx.surface) != ctx.pixel_h) {
         if (ctx.surface) cairo_surface_destroy(ctx.surface);
         ctx.surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, ctx.pixel_w, ctx.pixel_h);
     }
+    if (w <= 0 || h <= 0) return;
     cairo_t* cr = cairo_create(ctx.surface);
+    ClipState clips;
+    clips.region = {static_cast<double>(x), static_cast<double>(y), static_cast<double>(w), static_cast<double>(h)};
+    cairo_rectangle(cr, x, y, w, h);
+    cairo_clip(cr);
     cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
     cairo_paint(cr);
     cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
@@ -267,13 +280,15 @@ void rasterise(Context& ctx) {
     cairo_set_font_options(cr, options);
     cairo_font_options_destroy(options);
 
-    Reader r{ctx.frame.bytes.data(), ctx.frame.bytes.data() + ctx.frame.bytes.size()};
-    Clip current;
-    while (r.p < r.end) {
+    Box region{static_cast<float>(x), static_cast<float>(y), static_cast<float>(x + w), static_cast<float>(y + h)};
+    const std::uint8_t* base = ctx.frame.bytes.data();
+    for (const OpSpan& span : ctx.frame.ops) {
+        if (span.box.intersect(region).empty()) continue;
+        Reader r{base + span.offset, base + span.offset + span.size};
         auto op = static_cast<Op::Enum>(r.i());
-        if (op == Op::Fill) draw_shape(ctx, cr, r, false, current);
-        else if (op == Op::Stroke) draw_shape(ctx, cr, r, true, current);
-        else draw_glyphs(ctx, cr, r, current);
+        if (op == Op::Fill) draw_shape(ctx, cr, r, false, clips);
+        else if (op == Op::Stroke) draw_shape(ctx, cr, r, true, clips);
+        else draw_glyphs(ctx, cr, r, clips);
     }
     cairo_destroy(cr);
     cairo_surface_flush(ctx.surface);

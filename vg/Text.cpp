@@ -355,19 +355,26 @@ float text(Context* ctx, float x, float y, const char* string, const char* end) 
     auto flush = [&]() {
         if (glyph_ids.empty()) return;
         Recording& rec = ctx->frame;
+        std::size_t at = rec.begin_op();
         rec.i(Op::Glyphs);
-        record_scissor(*ctx);
+        Box clip = record_scissor(*ctx);
         rec.i(run_font);
         for (float v : {c.r, c.g, c.b, c.a}) rec.f(v);
         const Font& f = *ctx->fonts[static_cast<std::size_t>(run_font)];
         float em = pixel_scale(f, l.size) * static_cast<float>(f.face->units_per_EM) * inv;
         for (float v : {to_device[0] * em, to_device[1] * em, to_device[2] * em, to_device[3] * em}) rec.f(v);
         rec.i(static_cast<std::int32_t>(glyph_ids.size()));
+        // Glyphs are assumed to stay within two ems of their origin.
+        float reach = 2 * std::max({std::fabs(to_device[0] * em), std::fabs(to_device[1] * em),
+                                    std::fabs(to_device[2] * em), std::fabs(to_device[3] * em)});
+        Box box{1e30f, 1e30f, -1e30f, -1e30f};
         for (std::size_t k = 0; k < glyph_ids.size(); ++k) {
             rec.u(glyph_ids[k]);
             rec.f(xy[2 * k]);
             rec.f(xy[2 * k + 1]);
+            box = box.unite({xy[2 * k] - reach, xy[2 * k + 1] - reach, xy[2 * k] + reach, xy[2 * k + 1] + reach});
         }
+        rec.end_op(at, box.intersect(clip));
         glyph_ids.clear();
         xy.clear();
     };
@@ -539,10 +546,11 @@ int text_break_lines(Context* ctx, const char* string, const char* end, float ro
                 row_width_now = st.nextx - row_x;
                 row_max = st.x1 - row_x;
             }
+            // A row may end before this character: measured without it.
             if ((is_char(previous_kind) && kind == CharKind::Space) || kind == CharKind::CjkChar) {
                 break_end = st.str;
-                break_width = row_width_now;
-                break_max = row_max;
+                break_width = width_before;
+                break_max = max_before;
             }
             if ((previous_kind == CharKind::Space && is_char(kind)) || kind == CharKind::CjkChar) {
                 word_start = st.str;

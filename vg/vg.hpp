@@ -92,13 +92,15 @@ struct TextRow {
 // The rasterised frame. Pixels are 4 bytes each, premultiplied alpha, in
 // the byte order B, G, R, A; rows are `stride` bytes apart, top row first.
 // `changed` is false when end_frame found the frame's drawing identical to
-// the previous frame's and left the pixels untouched (nothing to upload).
+// the previous frame's and left the pixels untouched (nothing to upload);
+// when it is true, only the dirty rectangle holds new pixels.
 struct FrameImage {
     const std::uint8_t* pixels = nullptr;
     int stride = 0;
     int width = 0;
     int height = 0;
     bool changed = false;
+    int dirty_x = 0, dirty_y = 0, dirty_w = 0, dirty_h = 0;
 };
 
 // Fills `rgba` (width * height * 4 bytes) with the contents of a renderer

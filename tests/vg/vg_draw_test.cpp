@@ -161,6 +161,45 @@ TEST_F(VgTest, UnchangedFrameIsNotRasterisedAgain) {
     EXPECT_TRUE(near(pixel(ctx, 5, 5), {0, 255, 255, 255}));
 }
 
+TEST_F(VgTest, OnlyTheChangedPartIsRedrawnAndItMatchesAFullRedraw) {
+    auto page = [](Context* c, int font, float spin) {
+        begin_frame(c, 300, 200, 1);
+        begin_path(c);
+        rect(c, 0, 0, 300, 200);
+        fill_paint(c, box_gradient(c, 40, 40, 220, 120, 5, 40, black, rgba(0, 0, 0, 0)));
+        fill(c);
+        font_face_id(c, font);
+        font_size(c, 25);
+        fill_color(c, white);
+        text(c, 20, 100, "Loading levels");
+        begin_path(c);
+        arc(c, 250, 60, 15, spin, spin + 5.889375f, Winding::Clockwise);
+        stroke_color(c, rgba(255, 255, 255, 200));
+        stroke_width(c, 2);
+        stroke(c);
+        end_frame(c);
+    };
+    page(ctx, sans, 0);
+    page(ctx, sans, 1.5f);
+    FrameImage f = frame_image(ctx);
+    ASSERT_TRUE(f.changed);
+    EXPECT_LE(f.dirty_x, 250 - 16);
+    EXPECT_GE(f.dirty_x + f.dirty_w, 250 + 16);
+    EXPECT_LT(f.dirty_w * f.dirty_h, 300 * 200 / 4);
+
+    // Scaled patterns are sampled from where a span starts, so a partial
+    // redraw may differ from a full one by one level.
+    Context* fresh = create_context();
+    int font = create_font_mem(fresh, "sans", read_file(dejavu_sans));
+    page(fresh, font, 1.5f);
+    int differing = 0;
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 300; ++x)
+            if (!near(pixel(ctx, x, y), pixel(fresh, x, y), 1)) ++differing;
+    EXPECT_EQ(differing, 0);
+    delete_context(fresh);
+}
+
 TEST_F(VgTest, FrameStartResetsState) {
     begin_frame(ctx, 100, 100, 1);
     translate(ctx, 50, 50);
