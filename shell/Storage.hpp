@@ -51,6 +51,10 @@ private:
     std::string path_;
 };
 
+// The progress store, bound to "Progress" in the user folder and loaded at
+// start-up; its contents belong to the campaign.
+extern SecretStorage g_progress;
+
 // n characters drawn with rand() from "0123456789DROMQUILEX"; empty for n <= 0.
 std::string generate_random_name(int n);
 

@@ -1,8 +1,11 @@
 #include "shell/system.hpp"
 
+#include "shell/log.hpp"
+
 #include <unistd.h>
 
 #include <chrono>
+#include <exception>
 #include <cstdlib>
 #include <string_view>
 #include <system_error>
@@ -80,6 +83,17 @@ void quit_later() { g_quit_flag = 1; }
 
 void process() {}
 
+int run_guarded(const std::function<int()>& body) {
+    try {
+        return body();
+    } catch (const std::exception& e) {
+        qar::log << "[ERROR] " << e.what() << "\n";
+    } catch (...) {
+        qar::log << "[ERROR] Unknown exception\n";
+    }
+    return 1;
+}
+
 bool has_argument(const char* option) {
     for (int i = 0; i < g_argc; ++i)
         if (g_argv[i] && std::string_view(g_argv[i]) == option) return true;
@@ -92,3 +106,7 @@ double time() {
 }
 
 }  // namespace qar::system
+
+namespace qar::BlackBox {
+void set(const std::string&, const std::string&) {}
+}  // namespace qar::BlackBox

@@ -3,6 +3,7 @@
 // is $XDG_DATA_HOME/Dromquilex and the install folder stands in for the
 // application bundle's resource folder.
 #include <filesystem>
+#include <functional>
 #include <string>
 
 // The command line as main received it, kept for later option tests.
@@ -40,6 +41,9 @@ std::filesystem::path get_level_path(int n); // install folder / "Levels" / "<n>
 void quit_later();
 // Per-frame hook; nothing to do on this platform.
 void process();
+// Runs the program's body; an exception that escapes it is logged with
+// "[ERROR] " and gives exit status 1.
+int run_guarded(const std::function<int()>& body);
 // True when any command-line argument equals `option` exactly.
 bool has_argument(const char* option);
 
@@ -66,4 +70,10 @@ std::string get_os_version();
 void log(const std::string& text);
 
 }  // namespace system
+
+// Crash-report annotations; there is no crash reporter on this platform.
+namespace BlackBox {
+void set(const std::string& key, const std::string& value);
+}
+
 }  // namespace qar

@@ -1,0 +1,77 @@
+#include "shell/Desktop.hpp"
+
+#include <stdexcept>
+
+#include "audio/audio.hpp"
+#include "campaign/Unlock.hpp"
+#include "editor/Editor.hpp"
+#include "engine/View.hpp"
+#include "render/BgfxView.hpp"
+#include "shell/Options.hpp"
+#include "shell/Storage.hpp"
+#include "shell/log.hpp"
+#include "shell/system.hpp"
+#include "ui/GUI.hpp"
+
+namespace qar::Desktop {
+
+namespace {
+
+bool g_initialised = false;
+bool g_stopping = false;
+Game* g_game = nullptr;
+View* g_view = nullptr;
+Editor* g_editor = nullptr;
+
+// The running game, with the user interface's level-ended and
+// playback-finished handlers subscribed to its signals. The game module is
+// not part of the program yet; until it arrives there is no game, and the
+// view, audio and the editor are made without one.
+Game* create_game() { return nullptr; }
+
+}  // namespace
+
+void init(int argc, char** argv) {
+    if (g_initialised) throw std::runtime_error("Desktop::init called twice");
+    g_initialised = true;
+    g_progress.load();
+    g_game = create_game();
+    init_options();
+    load_controls();
+    audio::init(g_game);
+    g_view = new BgfxView(g_game);
+    g_editor = new Editor(g_game);
+    Unlock::init();
+    g_view->show_menu("");
+    g_view->add_timer([](float dt) { audio::process(dt); });
+    GUI::init();
+}
+
+void stop() {
+    if (!g_initialised || g_stopping) return;
+    g_stopping = true;
+    log << "Stopping GUI\n";
+    GUI::exit();
+    log << "Stopping view\n";
+    g_view->stop();
+    log << "Stopping audio\n";
+    audio::exit();
+    log << "Stopped\n";
+    system::exit();
+}
+
+void start() {
+    if (g_view) g_view->start();
+}
+
+Game* get_game() { return g_game; }
+View* get_view() { return g_view; }
+Editor* get_editor() { return g_editor; }
+
+void notify_successful_launch() {
+    if (system::has_argument("--quit")) system::exit();
+}
+
+void resize(int width, int height) { GUI::resize(width, height); }
+
+}  // namespace qar::Desktop

@@ -1,0 +1,76 @@
+#include "shell/sdl_main.hpp"
+
+#include <SDL.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "engine/View.hpp"
+#include "render/BgfxView.hpp"
+#include "shell/Desktop.hpp"
+#include "shell/Storage.hpp"
+#include "shell/diagnostics.hpp"
+#include "shell/events.hpp"
+#include "shell/log.hpp"
+#include "shell/system.hpp"
+
+namespace {
+// Profiler sections are told apart by the address of their names.
+const char external_section[] = "External";
+const char events_section[] = "Events";
+}  // namespace
+
+int sdl_main(int argc, char** argv) {
+    using namespace qar;
+    g_argc = argc;
+    g_argv = argv;
+    seed_random_names();
+    init_log();
+    system::init();
+    SDL_Init(SDL_INIT_TIMER | SDL_INIT_AUDIO | SDL_INIT_VIDEO | SDL_INIT_JOYSTICK);
+
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_Window* window = SDL_CreateWindow("Dromquilex", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 800, 450,
+                                          SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE);
+    if (!window) {
+        std::printf("Could not create window: %s\n", SDL_GetError());
+        std::exit(1);
+    }
+    fix_sdl_scrolling(window);
+    // The renderer draws through the window library's own window and context,
+    // so it is handed the window itself rather than a native handle.
+    render::set_platform_window(window);
+
+    Desktop::init(argc, argv);
+    View* view = Desktop::get_view();
+    render::reset(800, 450, true);
+    g_window_width = 800;
+    g_window_height = 450;
+    g_window_aspect_ratio = 16.0f / 9.0f;
+
+    Uint64 previous = SDL_GetPerformanceCounter();
+    bool first = true;
+    while (!g_quit_flag) {
+        const Uint64 now = SDL_GetPerformanceCounter();
+        const double dt = double(now - previous) / double(SDL_GetPerformanceFrequency());
+        if (first) profiler::begin(external_section);
+        first = false;
+        profiler::end();
+
+        profiler::begin(events_section);
+        EventLog.clear();
+        SDL_Event event;
+        while (SDL_PollEvent(&event)) handle_event(event);
+        profiler::end();
+
+        view->do_frame(float(dt));
+
+        profiler::frame();
+        profiler::begin(external_section);
+        previous = now;
+    }
+    Desktop::stop();
+    return 0;
+}
