@@ -237,11 +237,13 @@ void delete_context(Context* ctx) {
 void begin_frame(Context* ctx, float window_width, float window_height, float pixel_ratio) {
     ctx->states.clear();
     ctx->states.push_back(default_state());
-    ctx->window_w = std::max(0.0f, window_width);
-    ctx->window_h = std::max(0.0f, window_height);
-    ctx->ratio = pixel_ratio > 0 ? pixel_ratio : 1.0f;
-    ctx->pixel_w = static_cast<int>(std::lround(ctx->window_w * ctx->ratio));
-    ctx->pixel_h = static_cast<int>(std::lround(ctx->window_h * ctx->ratio));
+    // The rasteriser takes at most 32767 pixels a side.
+    auto pixels = [](float v) { return std::isfinite(v) ? std::clamp(v, 0.0f, 32767.0f) : 0.0f; };
+    ctx->ratio = std::isfinite(pixel_ratio) && pixel_ratio > 0 ? pixel_ratio : 1.0f;
+    ctx->window_w = pixels(window_width);
+    ctx->window_h = pixels(window_height);
+    ctx->pixel_w = static_cast<int>(std::lround(pixels(ctx->window_w * ctx->ratio)));
+    ctx->pixel_h = static_cast<int>(std::lround(pixels(ctx->window_h * ctx->ratio)));
     ctx->path.clear();
     ctx->frame.clear();
 }
@@ -276,8 +278,12 @@ Box changed_box(const Context& ctx, bool same_size) {
 void end_frame(Context* ctx) {
     bool same_size = ctx->surface && cairo_image_surface_get_width(ctx->surface) == ctx->pixel_w &&
                      cairo_image_surface_get_height(ctx->surface) == ctx->pixel_h;
-    Box box = changed_box(*ctx, same_size)
-                  .intersect({0, 0, static_cast<float>(ctx->pixel_w), static_cast<float>(ctx->pixel_h)});
+    Box surface{0, 0, static_cast<float>(ctx->pixel_w), static_cast<float>(ctx->pixel_h)};
+    Box box = changed_box(*ctx, same_size);
+    // Drawing at coordinates that are not numbers redraws everything.
+    if (!std::isfinite(box.x0) || !std::isfinite(box.y0) || !std::isfinite(box.x1) || !std::isfinite(box.y1))
+        box = Box::everything();
+    box = box.intersect(surface);
     ctx->changed = !box.empty();
     if (ctx->changed) {
         // Whole pixels, with one more around for antialiased edges.

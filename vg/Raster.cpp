@@ -251,22 +251,10 @@ void draw_glyphs(Context& ctx, cairo_t* cr, Reader& r, ClipState& clips) {
     cairo_show_glyphs(cr, glyphs.data(), static_cast<int>(glyphs.size()));
 }
 
-}  // namespace
-
-void rasterise(Context& ctx, int x, int y, int w, int h) {
-    if (!ctx.surface || cairo_image_surface_get_width(ctx.surface) != ctx.pixel_w ||
-        cairo_image_surface_get_height(ctx.surface) != ctx.pixel_h) {
-        if (ctx.surface) cairo_surface_destroy(ctx.surface);
-        ctx.surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, ctx.pixel_w, ctx.pixel_h);
-    }
-    if (w <= 0 || h <= 0) return;
+cairo_t* begin_raster(Context& ctx, const Region& region) {
     cairo_t* cr = cairo_create(ctx.surface);
-    ClipState clips;
-    clips.region = {static_cast<double>(x), static_cast<double>(y), static_cast<double>(w), static_cast<double>(h)};
-    cairo_rectangle(cr, x, y, w, h);
+    cairo_rectangle(cr, region.x, region.y, region.w, region.h);
     cairo_clip(cr);
-    cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
-    cairo_paint(cr);
     cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
     cairo_set_antialias(cr, (ctx.flags & CreateFlag::Antialias) ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
     cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
@@ -279,6 +267,24 @@ void rasterise(Context& ctx, int x, int y, int w, int h) {
     cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
     cairo_set_font_options(cr, options);
     cairo_font_options_destroy(options);
+    return cr;
+}
+
+}  // namespace
+
+void rasterise(Context& ctx, int x, int y, int w, int h) {
+    if (!ctx.surface || cairo_image_surface_get_width(ctx.surface) != ctx.pixel_w ||
+        cairo_image_surface_get_height(ctx.surface) != ctx.pixel_h) {
+        if (ctx.surface) cairo_surface_destroy(ctx.surface);
+        ctx.surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, ctx.pixel_w, ctx.pixel_h);
+    }
+    if (w <= 0 || h <= 0) return;
+    ClipState clips;
+    clips.region = {static_cast<double>(x), static_cast<double>(y), static_cast<double>(w), static_cast<double>(h)};
+    cairo_t* cr = begin_raster(ctx, clips.region);
+    cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+    cairo_paint(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
 
     Box region{static_cast<float>(x), static_cast<float>(y), static_cast<float>(x + w), static_cast<float>(y + h)};
     const std::uint8_t* base = ctx.frame.bytes.data();
@@ -289,6 +295,13 @@ void rasterise(Context& ctx, int x, int y, int w, int h) {
         if (op == Op::Fill) draw_shape(ctx, cr, r, false, clips);
         else if (op == Op::Stroke) draw_shape(ctx, cr, r, true, clips);
         else draw_glyphs(ctx, cr, r, clips);
+        // Unusable numbers (a singular matrix, say) stop a Cairo context
+        // for good; the rest of the frame goes on with a fresh one.
+        if (cairo_status(cr) != CAIRO_STATUS_SUCCESS) {
+            cairo_destroy(cr);
+            cr = begin_raster(ctx, clips.region);
+            clips.current = Clip{};
+        }
     }
     cairo_destroy(cr);
     cairo_surface_flush(ctx.surface);

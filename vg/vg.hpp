@@ -93,7 +93,8 @@ struct TextRow {
 // the byte order B, G, R, A; rows are `stride` bytes apart, top row first.
 // `changed` is false when end_frame found the frame's drawing identical to
 // the previous frame's and left the pixels untouched (nothing to upload);
-// when it is true, only the dirty rectangle holds new pixels.
+// when it is true, only the dirty rectangle holds new pixels. The pointer
+// stays valid until the next end_frame or delete_context.
 struct FrameImage {
     const std::uint8_t* pixels = nullptr;
     int stride = 0;

@@ -358,6 +358,51 @@ TEST_F(VgTest, GlobalAlphaScalesPaints) {
     EXPECT_TRUE(near(pixel(ctx, 10, 10), {128, 128, 128, 128}));
 }
 
+TEST_F(VgTest, BadNumbersDoNotStopLaterDrawing) {
+    const float nan = std::nanf("");
+    const std::uint8_t px[4] = {0, 0, 255, 255};
+    int image = create_image_rgba(ctx, 1, 1, 0, px);
+    begin_frame(ctx, 100, 100, 1);
+    fill_rect(nan, 10, 20, 20, red);
+    save(ctx);
+    translate(ctx, nan, 0);
+    font_face_id(ctx, sans);
+    text(ctx, 10, 10, "nan");
+    fill_rect(0, 0, 10, 10, red);
+    restore(ctx);
+    save(ctx);
+    scale(ctx, 0, 0);
+    text(ctx, 10, 10, "flat");
+    fill_rect(0, 0, 10, 10, red);
+    restore(ctx);
+    save(ctx);
+    scale(ctx, 1, 0);  // a singular glyph matrix
+    text(ctx, 10, 10, "squashed");
+    restore(ctx);
+    save(ctx);
+    translate(ctx, nan, nan);
+    begin_path(ctx);
+    rect(ctx, 0, 0, 50, 50);
+    fill_paint(ctx, image_pattern(ctx, 0, 0, 50, 50, 0, image, 1));
+    fill(ctx);
+    restore(ctx);
+    begin_path(ctx);
+    rect(ctx, 0, 0, 50, 50);
+    fill_paint(ctx, image_pattern(ctx, 0, 0, 1e-30f, 1e30f, 0, image, 1));
+    fill(ctx);
+    fill_rect(60, 60, 20, 20, red);
+    end_frame(ctx);
+    EXPECT_TRUE(near(pixel(ctx, 70, 70), {255, 0, 0, 255}));
+    // A frame of bad numbers, then a good one: the good one is drawn.
+    begin_frame(ctx, nan, 100, nan);
+    fill_rect(0, 0, 10, 10, red);
+    end_frame(ctx);
+    begin_frame(ctx, 100, 100, 1);
+    fill_rect(60, 60, 20, 20, white);
+    end_frame(ctx);
+    EXPECT_TRUE(near(pixel(ctx, 70, 70), {255, 255, 255, 255}));
+}
+
 // --- Images -------------------------------------------------------------------
 
 struct AlphaCase {
