@@ -1,12 +1,482 @@
-// The active movers' per-tick work. Until the grid mover and the motion
-// resolver exist no mover can be active, so both steps have nothing to do;
-// Map::process already calls them where the tick's order of work needs them.
+#include "engine/grid_motion.hpp"
+
+#include <exception>
+#include <stdexcept>
+
+#include "engine/Archetype.hpp"
 #include "engine/Map.hpp"
 
 namespace qar {
 
-void GridMapAspect::process_new_motion(Map*) {}
+void unreachable() { throw std::logic_error("Unreachable code reached"); }
 
-void GridMapAspect::update_positions(Map*) {}
+namespace {
+
+using namespace motion;
+
+constexpr int drone_strength = 1;
+constexpr int leaderless_drone_ticks = 11;
+
+Direction dir(int k) { return Direction(k); }
+int angle_of(Direction d) { return d.angle(); }
+
+// One of the resolver's queues: movers in order of first arrival, each at
+// most once however many of its directions carry the queue's bit.
+template <class Tag, std::uint8_t Bit>
+class QList {
+public:
+    bool empty() const { return list_.empty(); }
+
+    // Sets the bit of direction k, queueing the mover if needed.
+    void set(GridMover& m, int k) {
+        if (!has_any(m)) list_.push_back(m);
+        m.status[k] |= Bit;
+    }
+
+    // Clears the bit of direction k, unqueueing the mover with its last bit.
+    void clear(GridMover& m, int k) {
+        m.status[k] &= static_cast<std::uint8_t>(~Bit);
+        if (!has_any(m)) list_.remove(m);
+    }
+
+    // Takes the first mover and its first direction carrying the bit.
+    GridMover& pop(int& k) {
+        GridMover& m = *list_.front();
+        for (k = 0; k < 4; ++k)
+            if (m.status[k] & Bit) {
+                clear(m, k);
+                return m;
+            }
+        unreachable();
+    }
+
+    // Visits the queued movers in order; f may unqueue the one it handles.
+    template <class F>
+    void walk(F&& f) {
+        list_.walk(f);
+    }
+
+    static bool has_any(const GridMover& m) {
+        return ((m.status[0] | m.status[1] | m.status[2] | m.status[3]) & Bit) != 0;
+    }
+
+    // Empties the queue and clears the bits (after a failed resolution).
+    void reset() {
+        while (GridMover* m = list_.front()) {
+            for (auto& s : m->status) s &= static_cast<std::uint8_t>(~Bit);
+            list_.remove(*m);
+        }
+    }
+
+private:
+    IList<GridMover, Tag> list_;
+};
+
+QList<hooks::OpenQueue, open> q_open;
+QList<hooks::ClosedQueue, closed> q_closed;
+QList<hooks::BlockedQueue, blocked> q_blocked;
+QList<hooks::ContentionQueue, contention> q_contention;
+bool g_blocked = false;
+
+bool is_drone(const GridMover& m) {
+    // Kinds are recognised by archetype; the drone kind is found by name the
+    // first time one is seen.
+    static const Archetype* drone = nullptr;
+    const Archetype* a = m.get_archetype();
+    if (a == drone) return drone != nullptr;
+    if (drone == nullptr && a && a->name == "Drone") {
+        drone = a;
+        return true;
+    }
+    return false;
+}
+
+int strength(const GridMover& m, int k) { return strength_of(m.status[k]); }
+
+void set_strength(GridMover& m, int k, int s) {
+    m.status[k] = static_cast<std::uint8_t>((m.status[k] & ~strength_mask) |
+                                            ((s & 7) << strength_shift));
+}
+
+void open_pair(GridMover& m, Force f) {
+    const int k = angle_of(f.direction);
+    m.status[k] &= static_cast<std::uint8_t>(~fallback);
+    set_strength(m, k, f.strength);
+    if (!(m.status[k] & open)) q_open.set(m, k);
+}
+
+void block(GridMover& m, Direction d) {
+    const int k = angle_of(d);
+    if (m.status[k] & blocked) return;
+    q_open.set(m, k);
+    q_blocked.set(m, k);
+    if (m.status[k] & closed) q_closed.clear(m, k);
+    g_blocked = true;
+    // A mover whose own way is now refused may follow the requests it held back.
+    const Force f = m.get_force();
+    if (f.strength != 0 && f.direction == d) {
+        for (int j = 0; j < 4; ++j) {
+            if (!(m.status[j] & fallback)) continue;
+            m.status[j] &= static_cast<std::uint8_t>(~fallback);
+            q_open.set(m, j);
+        }
+    }
+}
+
+class Resolution {
+public:
+    explicit Resolution(Map* map) : map_(map), version_(map->version) {}
+
+    void run() {
+        for (;;) {
+            seed();
+            if (!propagate()) {
+                int k;
+                while (!q_closed.empty()) q_closed.pop(k);
+                continue;
+            }
+            if (one_direction_each()) continue;
+            if (decide_contended()) continue;
+            break;
+        }
+        execute();
+    }
+
+private:
+    GridMover* at(GridRef c) const { return gm_at(map_, c); }
+
+    // Step 1: what every resting mover wants.
+    void seed() {
+        map_->movers.active.walk([&](GridMover& m) {
+            if (m.moving) return;
+            const Force f = m.get_force();
+            if (f.strength == 0) return;
+            const Force i = m.get_intent();
+            const bool other_intent = i.strength != 0 && !(i.direction == f.direction);
+            if (!(m.status[angle_of(f.direction)] & blocked)) {
+                open_pair(m, f);
+                if (other_intent) {
+                    const int k = angle_of(i.direction);
+                    m.status[k] |= fallback;
+                    set_strength(m, k, i.strength);
+                }
+            } else if (other_intent) {
+                open_pair(m, i);
+            }
+        });
+    }
+
+    // Step 2. False when a refusal was found and the closed pairs must be
+    // tried again.
+    bool propagate() {
+        g_blocked = false;
+        while (!q_open.empty()) {
+            int k;
+            GridMover& m = q_open.pop(k);
+            if (m.status[k] & blocked)
+                examine_blocked(m, dir(k));
+            else
+                examine(m, dir(k));
+        }
+        return !g_blocked;
+    }
+
+    bool entry_refused(GridMover& m, GridRef to) {
+        if (!map_->is_in_bounds(to)) return true;
+        auto& incoming = map_->get_cell(to).incoming;
+        if (version_ < 6) {
+            // Old maps never let a mover into a cell that another is entering.
+            if (!incoming.empty()) return true;
+        } else {
+            bool refused = false;
+            incoming.for_each([&](GridMover& y) {
+                if (!refused && !y.e_can_enter(m)) refused = true;
+            });
+            if (refused) return true;
+        }
+        // Movers in the cell are handled by pushing.
+        bool refused = false, floor = false;
+        map_->for_entities_at(to, [&](Entity& e) {
+            if (e.e_as_gm()) return;
+            if (!e.e_can_enter(m)) refused = true;
+            if (e.e_is_floor(m)) floor = true;
+        });
+        return refused || !floor;
+    }
+
+    void examine(GridMover& m, Direction d) {
+        const GridRef from = m.position.square();
+        const GridRef to = from + d;
+        const int s = strength(m, angle_of(d));
+        bool failed = false;
+
+        if (entry_refused(m, to)) {
+            map_->for_entities_at(to, [&](Entity& e) { e.e_bumped_by(m); });
+            block(m, d);
+            return;
+        }
+
+        if (GridMover* p = at(to)) push(m, d, s, *p, failed);
+        if (m.get_group() != 0) {
+            for (int k = 0; k < 4; ++k) {
+                GridMover* q = at(from + dir(k));
+                if (q && m.drags(*q)) push(m, d, s, *q, failed);
+            }
+        }
+        if (failed) {
+            block(m, d);
+            return;
+        }
+
+        follow_with_drone(from, d);
+
+        if (!(m.status[angle_of(d)] & closed)) q_closed.set(m, angle_of(d));
+
+        mark_contention(to);
+    }
+
+    // A drone behind or beside m follows it into the cell it vacates.
+    void follow_with_drone(GridRef from, Direction d) {
+        GridMover* taken = nullptr;
+        GridMover* last = nullptr;
+        for (int k : {0, 1, 3}) {
+            const Direction e = dir((angle_of(d) + k) % 4);
+            GridMover* z = at(from - e);
+            if (!z || !is_drone(*z)) continue;
+            const int ek = angle_of(e);
+            if (z->status[ek] & (blocked | closed)) continue;
+            if (q_closed.has_any(*z)) continue;
+            if (z->orientation == e) {
+                taken = z;
+                break;
+            }
+            last = z;
+        }
+        if (!taken) taken = last;
+        if (taken) {
+            const GridRef step = from - taken->position.square();
+            open_pair(*taken, Force{drone_strength, Direction(step)});
+        }
+    }
+
+    void mark_contention(GridRef to) {
+        GridMover* here = at(to);
+        const bool drone_here = here && is_drone(*here);
+        int count = 0;
+        GridMover* around[4];
+        for (int k = 0; k < 4; ++k) {
+            GridMover* y = around[k] = at(to + dir(k));
+            if (!y || !(y->status[angle_of(-dir(k))] & closed)) continue;
+            if (drone_here && !y->is_rigid()) continue;
+            ++count;
+        }
+        const bool contended = count >= 2;
+        for (int k = 0; k < 4; ++k) {
+            GridMover* y = around[k];
+            if (!y) continue;
+            const int back = angle_of(-dir(k));
+            if (contended) {
+                if (!(y->status[back] & contention)) q_contention.set(*y, back);
+            } else if (y->status[back] & contention) {
+                q_contention.clear(*y, back);
+            }
+        }
+    }
+
+    // A refusal travels back to whatever pushed or dragged the mover.
+    void examine_blocked(GridMover& m, Direction d) {
+        if (!m.is_rigid()) return;
+        const GridRef from = m.position.square();
+        if (GridMover* behind = at(from - d); behind && !is_drone(*behind)) block(*behind, d);
+        if (m.get_group() != 0) {
+            for (int k = 0; k < 4; ++k) {
+                GridMover* q = at(from + dir(k));
+                if (q && m.drags(*q) && !is_drone(*q)) block(*q, d);
+            }
+        }
+        bool stuck = true;
+        for (int k = 0; k < 4; ++k)
+            if ((m.status[k] & (open | closed)) && !(m.status[k] & blocked)) stuck = false;
+        if (stuck) {
+            // Drones must not walk into a mover that cannot move.
+            for (int k = 0; k < 4; ++k) {
+                GridMover* z = at(from + dir(k));
+                if (z && is_drone(*z)) block(*z, -dir(k));
+            }
+        }
+    }
+
+    // The movement (m, d) with strength s reaches mover p.
+    void push(GridMover& m, Direction d, int s, GridMover& p, bool& failed) {
+        if (failed) return;
+        const int k = angle_of(d);
+        if (p.is_rigid() && p.e_can_enter(m)) return;   // p lets m share its cell
+        if (!p.is_rigid() && m.e_is_deadly()) return;   // m may crush p
+        if (p.ticks_per_move > m.ticks_per_move && !is_drone(m)) {
+            failed = true;  // p is slower
+            return;
+        }
+        if (p.status[k] & closed) return;
+        if (p.is_rigid() && (p.status[k] & blocked)) return;  // refused when it travels back
+        if (!p.pushable_by(m) && !is_drone(m)) {
+            failed = true;
+            return;
+        }
+        const Force g = p.get_force();
+        const Force f{s, d};
+        if (g.strength == 0) {
+            open_pair(p, f);
+        } else if (g.direction == d) {
+            // p goes that way already
+        } else if (g.direction == -d) {
+            // Head-on: only a strictly stronger push wins.
+            if (g.strength >= s)
+                failed = true;
+            else
+                open_pair(p, f);
+        } else if ((p.status[angle_of(g.direction)] & blocked) || p.get_group() != 0) {
+            open_pair(p, f);
+        } else {
+            // p keeps its own way for now; the push waits until that is refused.
+            p.status[k] |= fallback;
+            set_strength(p, k, s);
+        }
+    }
+
+    // Step 3: a mover accepted in several directions keeps one of them.
+    bool one_direction_each() {
+        bool handled = false;
+        q_closed.walk([&](GridMover& m) {
+            int n = 0;
+            for (int k = 0; k < 4; ++k)
+                if (m.status[k] & closed) ++n;
+            if (n < 2) return;
+            handled = true;
+            const int c = choose_direction(m);
+            for (int k = 0; k < 4; ++k)
+                if (k != c) block(m, dir(k));
+        });
+        return handled;
+    }
+
+    // The direction of the strongest request, -1 when there is no choice.
+    int choose_direction(const GridMover& m) const {
+        int best = 0, chosen = -1;
+        bool unique = false;
+        for (int k = 0; k < 4; ++k) {
+            const int t = strength(m, k);
+            if (t == 0) continue;
+            // From version 17 the way the mover faces wins among the strongest.
+            if (version_ >= 17 && t >= best && dir(k) == m.orientation) return k;
+            if (t > best) {
+                best = t;
+                chosen = k;
+                unique = true;
+            } else if (t == best) {
+                unique = false;
+            }
+        }
+        if (unique || is_drone(m)) return chosen;
+        return -1;
+    }
+
+    // Step 4: of the movers that want one cell, one wins.
+    bool decide_contended() {
+        g_blocked = false;
+        while (!q_contention.empty()) {
+            int e;
+            GridMover& y = q_contention.pop(e);
+            const GridRef t = y.position.square() + dir(e);
+            GridMover* around[4];
+            for (int k = 0; k < 4; ++k) {
+                GridMover* z = around[k] = at(t + dir(k));
+                const int back = angle_of(-dir(k));
+                if (z && (z->status[back] & contention)) q_contention.clear(*z, back);
+            }
+            int best = 0, winner = -1;
+            for (int k = 0; k < 4; ++k) {
+                GridMover* z = around[k];
+                const int back = angle_of(-dir(k));
+                if (!z || !(z->status[back] & closed)) continue;
+                const int v = strength(*z, back);
+                if (k == 0) {
+                    best = v;
+                    winner = v ? back : -1;
+                } else if (v != 0 && v >= best) {
+                    // Ties: below version 17 the later side wins; from 17 the
+                    // later side wins only when it faces the way it goes.
+                    if (v == best && version_ >= 17) {
+                        if (z->orientation == dir(back)) winner = back;
+                    } else {
+                        winner = back;
+                        best = v;
+                    }
+                }
+            }
+            if (best == 0) continue;
+            for (int k = 0; k < 4; ++k) {
+                const int back = angle_of(-dir(k));
+                if (back != winner && around[k]) block(*around[k], dir(back));
+            }
+        }
+        return g_blocked;
+    }
+
+    // Step 5: start the accepted moves, then tell the refused movers.
+    void execute() {
+        while (!q_closed.empty()) {
+            int k;
+            GridMover& m = q_closed.pop(k);
+            const Direction d = dir(k);
+            const int s = strength(m, k);
+            if (is_drone(m)) {
+                // A drone keeps pace with the mover it follows.
+                if (GridMover* leader = at(m.position.square() + d)) {
+                    m.set_orientation(quantize(leader->delta));
+                    m.ticks_per_move = leader->ticks_per_move;
+                } else {
+                    m.ticks_per_move = leaderless_drone_ticks;
+                }
+            }
+            if (m.will_accept_orientation(d, s))
+                m.walk(d);
+            else
+                m.slide(d);
+        }
+        map_->movers.active.for_each([](GridMover& m) { m.ice_suppressed = true; });
+        while (!q_blocked.empty()) {
+            int k;
+            GridMover& m = q_blocked.pop(k);
+            if (!m.moving) m.on_blocked();
+        }
+    }
+
+    Map* map_;
+    int version_;
+};
+
+// Leaves the queues empty when a handler's exception ends a resolution early.
+struct QueueReset {
+    ~QueueReset() {
+        if (std::uncaught_exceptions() == exceptions) return;
+        q_open.reset();
+        q_closed.reset();
+        q_blocked.reset();
+        q_contention.reset();
+        g_blocked = false;
+    }
+    int exceptions = std::uncaught_exceptions();
+};
+
+}  // namespace
+
+void GridMapAspect::update_positions(Map*) {
+    active.walk([](GridMover& m) { m.update_position(); });
+}
+
+void GridMapAspect::process_new_motion(Map* map) {
+    QueueReset reset;
+    Resolution(map).run();
+}
 
 }  // namespace qar
