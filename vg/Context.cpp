@@ -250,26 +250,40 @@ void begin_frame(Context* ctx, float window_width, float window_height, float pi
 
 namespace {
 
+bool same_op(const Recording& now, std::size_t i, const Recording& before, std::size_t j) {
+    const OpSpan& a = now.ops[i];
+    const OpSpan& b = before.ops[j];
+    return a.size == b.size && std::equal(now.bytes.begin() + static_cast<std::ptrdiff_t>(a.offset),
+                                          now.bytes.begin() + static_cast<std::ptrdiff_t>(a.offset + a.size),
+                                          before.bytes.begin() + static_cast<std::ptrdiff_t>(b.offset));
+}
+
 // The device box where this frame's drawing differs from the last one's:
-// everything on a new size or a different number of operations, else the
-// boxes of the operations that differ, before and after.
+// everything on a new size; else the boxes of the operations that differ,
+// before and after. With as many operations as before they are compared
+// one by one; otherwise the operations between the common beginning and
+// the common end count as changed (an outline that appears, say).
 Box changed_box(const Context& ctx, bool same_size) {
     const Recording& now = ctx.frame;
     const Recording& before = ctx.previous;
-    if (same_size && now.bytes == before.bytes) return {};
-    if (!same_size || now.ops.size() != before.ops.size()) return Box::everything();
+    if (!same_size) return Box::everything();
+    if (now.bytes == before.bytes) return {};
     Box box{1e30f, 1e30f, -1e30f, -1e30f};
-    for (std::size_t k = 0; k < now.ops.size(); ++k) {
-        const OpSpan& a = now.ops[k];
-        const OpSpan& b = before.ops[k];
-        if (a.size == b.size &&
-            std::equal(now.bytes.begin() + static_cast<std::ptrdiff_t>(a.offset),
-                       now.bytes.begin() + static_cast<std::ptrdiff_t>(a.offset + a.size),
-                       before.bytes.begin() + static_cast<std::ptrdiff_t>(b.offset)))
-            continue;
-        if (!a.box.empty()) box = box.unite(a.box);
-        if (!b.box.empty()) box = box.unite(b.box);
+    auto add = [&box](const OpSpan& op) {
+        if (!op.box.empty()) box = box.unite(op.box);
+    };
+    std::size_t n = now.ops.size(), m = before.ops.size();
+    if (n == m) {
+        for (std::size_t k = 0; k < n; ++k)
+            if (!same_op(now, k, before, k)) add(now.ops[k]), add(before.ops[k]);
+        return box;
     }
+    std::size_t head = 0;
+    while (head < n && head < m && same_op(now, head, before, head)) ++head;
+    std::size_t tail = 0;
+    while (tail < n - head && tail < m - head && same_op(now, n - 1 - tail, before, m - 1 - tail)) ++tail;
+    for (std::size_t k = head; k < n - tail; ++k) add(now.ops[k]);
+    for (std::size_t k = head; k < m - tail; ++k) add(before.ops[k]);
     return box;
 }
 

@@ -200,6 +200,50 @@ TEST_F(VgTest, OnlyTheChangedPartIsRedrawnAndItMatchesAFullRedraw) {
     delete_context(fresh);
 }
 
+TEST_F(VgTest, AnOutlineThatAppearsRedrawsOnlyItsSurroundings) {
+    auto page = [](Context* c, int font, int focus) {
+        begin_frame(c, 400, 300, 1);
+        begin_path(c);
+        rect(c, 0, 0, 400, 300);
+        fill_color(c, rgba(20, 30, 40, 255));
+        fill(c);
+        for (int k = 0; k < 3; ++k) {
+            float y = 50 + 70 * static_cast<float>(k);
+            begin_path(c);
+            rounded_rect(c, 130, y, 135, 45, 5);
+            fill_color(c, black);
+            fill(c);
+            if (k == focus) {
+                stroke_color(c, rgba(30, 200, 255, 255));
+                stroke_width(c, 4);
+                stroke(c);
+            }
+            font_face_id(c, font);
+            font_size(c, 25);
+            text_align(c, Align::Center | Align::Middle);
+            fill_color(c, rgba(255, 255, 255, 200));
+            text(c, 197.5f, y + 22.5f, "Button");
+        }
+        end_frame(c);
+    };
+    page(ctx, sans, -1);
+    page(ctx, sans, 1);
+    FrameImage f = frame_image(ctx);
+    ASSERT_TRUE(f.changed);
+    EXPECT_GE(f.dirty_y, 90);  // the middle button, not the page
+    EXPECT_LE(f.dirty_y + f.dirty_h, 240);
+
+    Context* fresh = create_context();
+    int font = create_font_mem(fresh, "sans", read_file(dejavu_sans));
+    page(fresh, font, 1);
+    int differing = 0;
+    for (int y = 0; y < 300; ++y)
+        for (int x = 0; x < 400; ++x)
+            if (!near(pixel(ctx, x, y), pixel(fresh, x, y), 0)) ++differing;
+    EXPECT_EQ(differing, 0);
+    delete_context(fresh);
+}
+
 TEST_F(VgTest, FrameStartResetsState) {
     begin_frame(ctx, 100, 100, 1);
     translate(ctx, 50, 50);
