@@ -133,7 +133,10 @@ float read_paint(Reader& r, Context& ctx, cairo_t* cr, const Box& bounds, cairo_
         for (float& v : inv) v = r.f();
         for (float& v : shape) v = r.f();
         for (float& v : col) v = r.f();
-        if (!ok) return -1;
+        if (!ok || !std::all_of(inv, inv + 6, [](float v) { return std::isfinite(v); }) ||
+            !std::all_of(shape, shape + 4, [](float v) { return std::isfinite(v); }) ||
+            !std::isfinite(bounds.x0 + bounds.y0 + bounds.x1 + bounds.y1))
+            return -1;
         Box area = bounds;
         area.x0 = std::max(area.x0, 0.0f), area.y0 = std::max(area.y0, 0.0f);
         area.x1 = std::min(area.x1, static_cast<float>(ctx.pixel_w));

@@ -434,6 +434,10 @@ TEST_F(VgTest, BadNumbersDoNotStopLaterDrawing) {
     rect(ctx, 0, 0, 50, 50);
     fill_paint(ctx, image_pattern(ctx, 0, 0, 1e-30f, 1e30f, 0, image, 1));
     fill(ctx);
+    begin_path(ctx);
+    rect(ctx, 0, 0, nan, 50);
+    fill_paint(ctx, box_gradient(ctx, 0, 0, 50, 50, 5, nan, black, white));
+    fill(ctx);
     fill_rect(60, 60, 20, 20, red);
     end_frame(ctx);
     EXPECT_TRUE(near(pixel(ctx, 70, 70), {255, 0, 0, 255}));
