@@ -11,12 +11,16 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <istream>
 #include <map>
+#include <memory>
 #include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "engine/MapFile.hpp"
+#include "engine/membuf.hpp"
 #include "gfx/ktx.hpp"
 #include "gfx/shader_entry.hpp"
 #include "shell/Packfile.hpp"
@@ -127,32 +131,25 @@ Kind kind_of_range(int i) {
 
 // ---- per-format checks; each returns an empty string when the entry is sound ----
 
+// Built-in levels go through the engine's own map loader, over the entry in
+// place as the level loader reads it, and must be read to their last byte.
 std::string check_map(Entry e) {
-    Reader r(e);
-    if (r.text(6) != "QARDQM") return "no QARDQM magic";
-    const unsigned version = r.u8();
-    if (version > 17) return "version above 17";
-    std::map<std::string, std::string> meta;
-    for (unsigned n = r.u8(); n > 0; --n) {
-        std::string key = r.str();
-        meta[key] = r.str();
+    qar::membuf buf(e.data, e.size);
+    std::istream in(&buf);
+    std::unique_ptr<qar::Map> map;
+    try {
+        map = qar::load_map(in);
+    } catch (const std::exception& ex) {
+        return std::string("the map loader refuses it: ") + ex.what();
     }
+    if (in.peek() != std::char_traits<char>::eof()) return "bytes after the map";
     for (const char* key : {"ID", "IN"}) {
-        const std::string& v = meta[key];
-        if (v.size() != 16 || v.find_first_not_of("0123456789DROMQUILEX") != std::string::npos)
+        const auto it = map->keyval.find(key);
+        if (it == map->keyval.end() || it->second.size() != 16 ||
+            it->second.find_first_not_of("0123456789DROMQUILEX") != std::string::npos)
             return std::string("bad ") + key;
     }
-    const int w = r.i32(), h = r.i32(), ox = r.i32(), oy = r.i32();
-    if (w < 1 || h < 1 || w > 999 || h > 999 || ox < 0 || oy < 0 || ox >= w || oy >= h) return "bad size or origin";
-    const unsigned names = r.u16();
-    for (unsigned i = 0; i < names; ++i) r.str();
-    // Records have no length; with no names every cell must be empty, and the
-    // whole file can be walked here.
-    if (names != 0) return "";
-    for (int c = 0; c < w * h; ++c)
-        if (r.u8() != 0) return "entity without a name table";
-    if (version >= 4) r.str();
-    return r.at_end() ? "" : "bytes after the generator state";
+    return "";
 }
 
 // One mesh from the reader's position; fills the material name of each part.
