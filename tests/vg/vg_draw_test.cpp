@@ -533,6 +533,8 @@ TEST_F(VgTest, PngFromMemoryDecodes) {
     fill_rect(0, 0, 4, 4, rgba(10, 200, 30, 255));
     end_frame(ctx);
     ASSERT_TRUE(write_png(ctx, "tiny.png"));
+    EXPECT_FALSE(write_png(ctx, "no-such-folder/tiny.png"));
+    EXPECT_FALSE(std::filesystem::exists("no-such-folder"));
     std::vector<std::uint8_t> bytes = read_file("tiny.png");
     int image = create_image_mem(ctx, 0, bytes.data(), bytes.size());
     int w = 0, h = 0;
