@@ -16,10 +16,7 @@ constexpr int floor_force_strength = 4;
 
 int sign(int v) { return (v > 0) - (v < 0); }
 
-const Archetype* floor_archetype() {
-    static const Archetype* floor = Archetype::get("Floor");
-    return floor;
-}
+const Archetype* floor_archetype() { return Archetype::get("Floor"); }
 
 }  // namespace
 

@@ -79,16 +79,15 @@ QList<hooks::ContentionQueue, contention> q_contention;
 bool g_blocked = false;
 
 bool is_drone(const GridMover& m) {
-    // Kinds are recognised by archetype; the drone kind is found by name the
-    // first time one is seen.
+    // Kinds are recognised by archetype; the drone kind is found by its name
+    // and kept.
     static const Archetype* drone = nullptr;
     const Archetype* a = m.get_archetype();
-    if (a == drone) return drone != nullptr;
-    if (drone == nullptr && a && a->name == "Drone") {
-        drone = a;
-        return true;
-    }
-    return false;
+    if (a == nullptr) return false;
+    if (a == drone) return true;
+    if (a->name != "Drone") return false;
+    drone = a;
+    return true;
 }
 
 int strength(const GridMover& m, int k) { return strength_of(m.status[k]); }
@@ -380,9 +379,10 @@ private:
         return -1;
     }
 
-    // Step 4: of the movers that want one cell, one wins.
+    // Step 4: of the movers that want one cell, one wins. The flag is still
+    // clear here (the propagation ended without refusals and step 3 handled
+    // no mover), so it tells whether this step refused anything.
     bool decide_contended() {
-        g_blocked = false;
         while (!q_contention.empty()) {
             int e;
             GridMover& y = q_contention.pop(e);
