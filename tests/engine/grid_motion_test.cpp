@@ -112,6 +112,42 @@ std::vector<Scenario> scenarios() {
          {"#####", "#...#", "#>..#", "#.^.#", "#####"},
          [](World& w) { w.at({2, 1})->orientation = Direction::up; },
          [](World& w) { expect_winner(w, {2, 1}, {1, 2}); }},
+        // A block pushed from two sides at once keeps one direction or none.
+        {"a block pushed two ways with equal strength stays", 17,
+         {"#####", "#...#", "#>B.#", "#.^.#", "#####"}, {}, 1,
+         {"#####", "#...#", "#>B.#", "#.^.#", "#####"}, nullptr,
+         [](World& w) {
+             for (GridMover* m : w.movers()) EXPECT_FALSE(m->moving);
+             EXPECT_EQ(mover(w, {1, 2}).blocked_count, 1);
+             EXPECT_EQ(mover(w, {2, 1}).blocked_count, 1);
+         }},
+        {"from version 17 a block pushed two ways goes the way it faces", 17,
+         {"#####", "#...#", "#>B.#", "#.^.#", "#####"}, {}, 1,
+         {"#####", "#...#", "#>B.#", "#.^.#", "#####"},
+         [](World& w) { w.at({2, 2})->orientation = Direction::up; },
+         [](World& w) {
+             EXPECT_TRUE(mover(w, {2, 2}).moving);
+             expect_winner(w, {2, 1}, {1, 2});
+         }},
+        {"below version 17 the facing of a block pushed two ways does not count", 16,
+         {"#####", "#...#", "#>B.#", "#.^.#", "#####"}, {}, 1,
+         {"#####", "#...#", "#>B.#", "#.^.#", "#####"},
+         [](World& w) { w.at({2, 2})->orientation = Direction::up; },
+         [](World& w) {
+             for (GridMover* m : w.movers()) EXPECT_FALSE(m->moving);
+         }},
+        {"a stronger push decides where a block pushed two ways goes", 16,
+         {"#####", "#...#", "#RB.#", "#.^.#", "#####"}, {}, 1,
+         {"#####", "#...#", "#RB.#", "#.^.#", "#####"}, nullptr,
+         [](World& w) {
+             EXPECT_TRUE(mover(w, {2, 2}).moving);
+             EXPECT_TRUE(mover(w, {1, 2}).moving);
+             EXPECT_FALSE(mover(w, {2, 1}).moving);
+         }},
+        {"a drone does not walk into a mover that cannot move", 17,
+         {"####", "#ZR#", "####"}, {}, 1,
+         {"####", "#ZR#", "####"}, nullptr,
+         [](World& w) { EXPECT_EQ(mover(w, {1, 1}).blocked_count, 1); }},
         {"a gravity block beats a walker for a cell", 17,
          {"#####", "#...#", "#R..#", "#.^.#", "#####"}, {}, 9,
          {"#####", "#...#", "#.R.#", "#.^.#", "#####"}},
