@@ -144,6 +144,23 @@ std::vector<Scenario> scenarios() {
              EXPECT_TRUE(mover(w, {1, 2}).moving);
              EXPECT_FALSE(mover(w, {2, 1}).moving);
          }},
+        {"a block pushed two ways goes with the stronger push", 16,
+         {"#####", "#...#", "#.B<#", "#.U.#", "#####"}, {}, 1,
+         {"#####", "#...#", "#.B<#", "#.U.#", "#####"}, nullptr,
+         [](World& w) {
+             EXPECT_TRUE(mover(w, {2, 2}).moving);
+             EXPECT_TRUE(mover(w, {2, 1}).moving);
+             EXPECT_EQ(mover(w, {3, 2}).blocked_count, 1);
+         }},
+        // The strength of a request refused in an earlier tick stays until the
+        // mover completes a move, and still takes part in the choice.
+        {"an old stronger request keeps a block pushed two ways where it is", 16,
+         {"#####", "#...#", "#.B<#", "#.U.#", "#####"}, {}, 1,
+         {"#####", "#...#", "#.B<#", "#.U.#", "#####"},
+         [](World& w) { w.at({2, 2})->status[Direction::right.angle()] = 4 << motion::strength_shift; },
+         [](World& w) {
+             for (GridMover* m : w.movers()) EXPECT_FALSE(m->moving);
+         }},
         {"a drone does not walk into a mover that cannot move", 17,
          {"####", "#ZR#", "####"}, {}, 1,
          {"####", "#ZR#", "####"}, nullptr,
