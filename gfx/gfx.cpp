@@ -775,8 +775,10 @@ Target resolve_target(const ViewRec& v) {
 void execute_frame() {
     const std::uint32_t num_draws = std::uint32_t(s->draws.size());
     if (s->transient_used > 0) {
+        // The buffer keeps its storage; rewriting it waits for last frame's draws, which on
+        // a software rasteriser costs less than new storage every frame.
         glBindBuffer(GL_ARRAY_BUFFER, s->transient_vbo);
-        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(s->transient_used), s->transient.data(), GL_STREAM_DRAW);
+        glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(s->transient_used), s->transient.data());
     }
 
     // Draw indices grouped by view, in submission order within each view.
@@ -1112,6 +1114,8 @@ bool init(const Init& init) {
     glGenVertexArrays(1, &s->vao);
     glBindVertexArray(s->vao);
     glGenBuffers(1, &s->transient_vbo);
+    glBindBuffer(GL_ARRAY_BUFFER, s->transient_vbo);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(s->transient.size()), nullptr, GL_STREAM_DRAW);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     fill_caps();
@@ -1731,7 +1735,7 @@ std::uint32_t read_texture(TextureHandle handle, void* data, std::uint8_t mip) {
     auto* out = static_cast<std::uint8_t*>(data);
     const std::size_t pitch = std::size_t(w) * 4;
     for (std::uint32_t y = 0; y < h; ++y) std::memcpy(out + pitch * y, rows.data() + pitch * (h - 1 - y), pitch);
-    return s->frame_number;
+    return s->frame_number + 1;
 }
 
 bool read_back_buffer(std::vector<std::uint8_t>& rgba, std::uint32_t& width, std::uint32_t& height) {

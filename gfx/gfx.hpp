@@ -330,7 +330,8 @@ void alloc_instance_data_buffer(InstanceDataBuffer* idb, std::uint32_t num, std:
 
 // Reads a colour texture (mip level `mip`) as RGBA8, top row first, into
 // data (width * height * 4 bytes). Done at once, so it sees what the last
-// frame() drew. Returns the current frame number, or 0 when it cannot read.
+// frame() drew. Returns the number of the frame being recorded, counted from
+// 1, or 0 when it cannot read (no such texture, a depth format, no such level).
 std::uint32_t read_texture(TextureHandle handle, void* data, std::uint8_t mip = 0);
 // The back buffer as RGBA8, top row first (as shown on screen).
 bool read_back_buffer(std::vector<std::uint8_t>& rgba, std::uint32_t& width, std::uint32_t& height);
