@@ -126,9 +126,9 @@ void save_map(std::ostream& os, Map* map) {
 }
 
 std::unique_ptr<Map> load_map(std::istream& is) {
-    ThrowingStream guard(is);
     std::unique_ptr<Map> map;
     try {
+        ThrowingStream guard(is);
         MapHeader h = read_header(is);
         g_map_version = h.version;
         map = std::make_unique<Map>(h.size, h.origin);
@@ -171,8 +171,8 @@ std::unique_ptr<Map> load_map(std::istream& is) {
 }
 
 KeyVal load_map_keyval(std::istream& is) {
-    ThrowingStream guard(is);
     try {
+        ThrowingStream guard(is);
         read_magic(is);
         if (read_u8(is) > unsigned(current_map_version)) return {};
         return read_keyval(is);
@@ -182,8 +182,8 @@ KeyVal load_map_keyval(std::istream& is) {
 }
 
 MapHeader read_map_header(std::istream& is) {
-    ThrowingStream guard(is);
     try {
+        ThrowingStream guard(is);
         MapHeader h = read_header(is);
         const unsigned n = read_u16(is);
         for (unsigned i = 0; i < n; ++i) h.names.push_back(read_short_string(is));
