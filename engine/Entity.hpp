@@ -105,6 +105,11 @@ public:
     virtual void e_cellmate_transformed(Entity& new_entity) {}
     virtual bool e_is_tile() const { return false; }
     virtual void e_excite() {}
+    // What the game and the enemy steering read of kinds they cannot name:
+    // the kind of the item the entity carries (the player's inventory), and
+    // the fine units per tick of a free-moving entity (a bullet).
+    virtual const Archetype* e_get_inventory() const { return nullptr; }
+    virtual Coord e_get_velocity() const { return {0, 0}; }
 
     virtual void on_add() {}
     virtual void on_die();  // tells the current map
