@@ -1,0 +1,7 @@
+#include "campaign/Superstructure.hpp"
+
+namespace qar {
+
+Superstructure g_superstructure;
+
+}  // namespace qar
