@@ -29,6 +29,9 @@ protected:
         dir_ = fs::path(::testing::TempDir()) / ("game_" + std::to_string(::getpid()) + "_" +
                                                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir_);
+        // The user folder ("Replay", "Proofs") of this test alone: test
+        // cases of one program may run at the same time.
+        ::setenv("XDG_DATA_HOME", (dir_ / "data").c_str(), 1);
         fs::remove(system::get_replay_path());
         game_ = std::make_unique<Game>();
         game_->level_ended.subscribe([this](const LevelResult& r) { ended_.push_back(r); });

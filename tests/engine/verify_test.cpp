@@ -24,6 +24,9 @@ protected:
         dir_ = fs::path(::testing::TempDir()) / ("verify_" + std::to_string(::getpid()) + "_" +
                                                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir_);
+        // The user folder ("Replay", "Proofs") of this test alone: test
+        // cases of one program may run at the same time.
+        ::setenv("XDG_DATA_HOME", (dir_ / "data").c_str(), 1);
         win_level_ = std::make_unique<test::FileLevel>(dir_ / "win", test::Rows{"@..E"});
         loss_level_ = std::make_unique<test::FileLevel>(dir_ / "loss", test::Rows{".@X"});
         game_ = std::make_unique<Game>();
