@@ -5,6 +5,8 @@
 #include "audio/audio.hpp"
 #include "campaign/Unlock.hpp"
 #include "editor/Editor.hpp"
+#include "engine/Archetype.hpp"
+#include "engine/Game.hpp"
 #include "engine/View.hpp"
 #include "render/BgfxView.hpp"
 #include "shell/Options.hpp"
@@ -24,10 +26,18 @@ View* g_view = nullptr;
 Editor* g_editor = nullptr;
 
 // The running game, with the user interface's level-ended and
-// playback-finished handlers subscribed to its signals. The game module is
-// not part of the program yet; until it arrives there is no game, and the
-// view, audio and the editor are made without one.
-Game* create_game() { return nullptr; }
+// playback-finished handlers subscribed to its signals (the user interface
+// has none yet). The game starts on a blank map of "Floor" with a "Player":
+// while the entity catalogue is not part of the program there are no such
+// kinds, and the view, audio and the editor are made without a game.
+Game* create_game() {
+    try {
+        return new Game();
+    } catch (const Archetype::Missing& e) {
+        log << "No game: " << e.what() << "\n";
+        return nullptr;
+    }
+}
 
 }  // namespace
 
