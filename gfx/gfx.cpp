@@ -1379,7 +1379,7 @@ VertexLayoutHandle create_vertex_layout(const VertexLayout& layout) {
     auto& bucket = s->layout_hashes[layout.hash()];
     for (std::uint16_t idx : bucket) {
         const VertexLayout& other = s->layouts[idx];
-        if (std::memcmp(&other, &layout, sizeof layout) == 0) {
+        if (other == layout) {
             h.idx = idx;
             return h;
         }

@@ -11,6 +11,18 @@
 // The back buffer is an off-screen frame buffer of the size given to reset();
 // with a window it is copied to the window at frame(), and without one it can
 // be read back (read_back_buffer) exactly as it would have been shown.
+//
+// Shaders are GLSL 330 core and meet the layer by name:
+//  - vertex inputs a_position, a_normal, a_tangent, a_bitangent, a_color0..3,
+//    a_indices, a_weight, a_texcoord0..7 (see Attrib), and the instance
+//    vectors i_data0..i_data4 (one per 16 bytes of the instance stride);
+//  - built-in uniforms, all column-major: u_model (an array when set_transform
+//    gives several), u_view, u_proj, u_viewProj, u_modelView, u_modelViewProj
+//    (gl_Position = u_modelViewProj * vec4(a_position, 1.0)), u_viewRect
+//    (x, y, w, h) and u_viewTexel (1 / w, 1 / h) of the view's rectangle;
+//  - every other uniform is a vec4, mat3, mat4 or sampler matched by name to
+//    create_uniform; a sampler reads the stage set_texture bound with it.
+// Clip-space depth runs from -1 to 1 and texture row 0 is at v = 0 (bottom).
 #include <cstdarg>
 #include <cstdint>
 #include <functional>
@@ -94,6 +106,7 @@ public:
     void end();
 
     bool has(Attrib::Enum attrib) const { return attributes_[attrib].num != 0; }
+    bool operator==(const VertexLayout& other) const;
     std::uint16_t get_offset(Attrib::Enum attrib) const { return offsets_[attrib]; }
     std::uint16_t get_stride() const { return stride_; }
     std::uint32_t get_size(std::uint32_t num) const { return num * stride_; }

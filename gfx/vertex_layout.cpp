@@ -24,6 +24,17 @@ VertexLayout& VertexLayout::skip(std::uint8_t bytes) {
     return *this;
 }
 
+bool VertexLayout::operator==(const VertexLayout& other) const {
+    if (stride_ != other.stride_) return false;
+    for (int a = 0; a < Attrib::Count; ++a) {
+        const Attribute &x = attributes_[a], &y = other.attributes_[a];
+        if (x.num != y.num || (x.num && (x.type != y.type || x.normalized != y.normalized || x.as_int != y.as_int ||
+                                         offsets_[a] != other.offsets_[a])))
+            return false;
+    }
+    return true;
+}
+
 void VertexLayout::end() {
     // FNV-1a over what decides the memory layout.
     std::uint32_t h = 2166136261u;

@@ -285,6 +285,39 @@ TEST_F(Textured, SrgbBackBufferAndSrgbTargets) {
     EXPECT_TRUE(near(at(5, 5), {188, 188, 188, 255}));
 }
 
+// A frame buffer made over a caller's texture leaves it alone when destroyed;
+// one that owns its textures takes them along. Destruction waits for the end
+// of the frame, so draws recorded earlier in it still see the resource.
+TEST_F(Textured, FrameBufferOwnershipAndDeferredDestruction) {
+    const TextureHandle preview = create_texture_2d(16, 16, false, 1, TextureFormat::BGRA8, TEXTURE_RT);
+    set_name(preview, "Preview RGBA");
+    const FrameBufferHandle borrowed = create_frame_buffer(1, &preview, false);
+    const FrameBufferHandle owning = create_frame_buffer(8, 8, TextureFormat::BGRA8);
+    const TextureHandle owned = get_texture(owning);
+    ASSERT_TRUE(is_valid(borrowed) && is_valid(owned));
+    EXPECT_FALSE(is_valid(get_texture(owning, 1)));
+
+    set_view_rect(1, 0, 0, 16, 16);
+    set_view_frame_buffer(1, borrowed);
+    set_view_clear(1, CLEAR_COLOR, 0xff0000ff);
+    touch(1);
+    view_on_back_buffer(2);
+    draw_textured(2, preview, 0.5f, 0.5f, 0.5f, 0.5f);  // runs after view 1 in the same frame
+    destroy(borrowed);
+    destroy(owning);
+    frame();
+    read();
+    EXPECT_TRUE(near(at(3, 3), {255, 0, 0, 255}));
+    std::vector<std::uint8_t> px(16 * 16 * 4);
+    EXPECT_NE(read_texture(preview, px.data()), 0u);  // still the caller's
+    EXPECT_EQ(px[0], 255);
+    EXPECT_EQ(read_texture(owned, px.data()), 0u);    // gone with its frame buffer
+    EXPECT_FALSE(is_valid(get_texture(owning)));
+    destroy(preview);
+    frame();
+    EXPECT_EQ(read_texture(preview, px.data()), 0u);
+}
+
 // Frame buffers sized as a ratio of the back buffer follow reset, with all
 // their attachments; fixed-size ones keep their size.
 TEST_F(Textured, RatioFrameBuffersFollowReset) {

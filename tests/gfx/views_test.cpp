@@ -159,6 +159,56 @@ TEST_F(Views, SortedByDepthThenSubmissionSequentialAsSubmitted) {
     }
 }
 
+// The built-in transforms apply the model first, then the view, then the
+// projection; u_viewTexel is one over the view rectangle's size.
+TEST_F(Views, ViewTransformsAndBuiltInUniforms) {
+    view_on_back_buffer(0, CLEAR_COLOR, {0, 0, 0, 255});
+    const auto view = place(1, 1, 0.5f, 0);      // move right by a quarter of the screen
+    const auto proj = place(1, 0.5f, 0, 0);      // squash to the middle half vertically
+    set_view_transform(0, view.data(), proj.data());
+    draw_quad(0, {255, 255, 255, 255}, STATE_WRITE_RGB | STATE_WRITE_A, place(0.5f, 1, 0, 0));
+    frame();
+    read();
+    // Model then view: x in [-0.5, 0.5] + 0.5 = [0, 1], the right half; y in [-0.5, 0.5].
+    EXPECT_TRUE(near(at(W / 2 + 2, H / 2), {255, 255, 255, 255}));
+    EXPECT_TRUE(near(at(W - 2, H / 2), {255, 255, 255, 255}));
+    EXPECT_TRUE(near(at(W / 2 - 2, H / 2), {0, 0, 0, 255}));
+    EXPECT_TRUE(near(at(W / 2 + 2, 2), {0, 0, 0, 255}));
+
+    // The instanced path builds the same transform from u_viewProj and the instance matrix.
+    ProgramHandle instanced = make_program(instanced_vs, varying_fs);
+    InstanceDataBuffer idb;
+    alloc_instance_data_buffer(&idb, 1, 80);
+    const auto model = place(0.5f, 1, 0, 0);
+    const float green[4] = {0, 1, 0, 1};
+    std::memcpy(idb.data, model.data(), 64);
+    std::memcpy(idb.data + 64, green, 16);
+    set_vertex_buffer(0, quad_vb);
+    set_index_buffer(quad_ib);
+    set_instance_data_buffer(&idb);
+    set_state(STATE_WRITE_RGB | STATE_WRITE_A);
+    submit(0, instanced);
+    frame();
+    read();
+    EXPECT_TRUE(near(at(W / 2 + 2, H / 2), {0, 255, 0, 255}));
+    EXPECT_TRUE(near(at(W / 2 - 2, H / 2), {0, 0, 0, 255}));
+
+    const char* texel_fs = R"(#version 330 core
+uniform vec4 u_viewTexel;
+out vec4 o_color;
+void main() { o_color = vec4(u_viewTexel.xy * 10.0, 0.0, 1.0); }
+)";
+    ProgramHandle texel = make_program(flat_vs, texel_fs);
+    set_view_rect(1, 0, 0, 50, 25);
+    set_vertex_buffer(0, quad_vb);
+    set_index_buffer(quad_ib);
+    set_state(STATE_WRITE_RGB | STATE_WRITE_A);
+    submit(1, texel);
+    frame();
+    read();
+    EXPECT_TRUE(near(at(5, 5), {51, 102, 0, 255}));  // (10 / 50, 10 / 25)
+}
+
 TEST_F(Views, DiscardAndTouchDrawNothing) {
     view_on_back_buffer(0, CLEAR_COLOR, {0, 0, 0, 255});
     const auto c = unit({255, 255, 255, 255});
