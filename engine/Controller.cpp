@@ -33,6 +33,7 @@ void Controller::noop() {
 }
 
 void Controller::record(int code) {
+    if (!replay_) return;  // nothing to record into before the first level
     replay_->append(tick_ - last_recorded_, code);
     last_recorded_ = tick_;
 }
