@@ -245,7 +245,6 @@ struct PendingDestroy {
 struct State {
     CallbackI* callback = &s_stderr_callback;
     PlatformData platform;
-    bool own_context = false;
     detail::EglContext egl;
 
     Caps caps;
@@ -1097,7 +1096,6 @@ bool init(const Init& init) {
             s.reset();
             return false;
         }
-        s->own_context = true;
     }
     if (epoxy_gl_version() < 33) {
         report_fatal(Fatal::UnableToInitialize, "OpenGL 3.3 or later is needed, the context gives " +
