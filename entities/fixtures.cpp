@@ -1,0 +1,98 @@
+#include "entities/fixtures.hpp"
+
+#include "engine/Archetype.hpp"
+#include "entities/bullet.hpp"
+#include "entities/exits.hpp"
+#include "entities/kinds.hpp"
+#include "entities/pits.hpp"
+#include "entities/player.hpp"
+
+namespace qar::ent {
+
+Archetype* Floor_a = nullptr;
+Archetype* Damage_a = nullptr;
+Archetype* Wall_a = nullptr;
+Archetype* AWall_a = nullptr;
+Archetype* Frame_a = nullptr;
+Archetype* Safe_a = nullptr;
+Archetype* Grille_a = nullptr;
+Archetype* Evom_a = nullptr;
+const char* const Floor_cat = "Floors";
+const char* const Damage_cat = "Hidden";
+const char* const Wall_cat = "Fixtures";
+const char* const AWall_cat = "Fixtures";
+const char* const Frame_cat = "Fixtures";
+const char* const Safe_cat = "Fixtures";
+const char* const Grille_cat = "Floors";
+const char* const Evom_cat = "Misc";
+
+void ShootableWall::e_enter(Bullet& bullet) {
+    if (!bullet.is_dead()) on_shot(bullet);
+}
+
+void ShootableWall::on_shot(Bullet& bullet) {
+    bullet.die();
+    on_shot();
+}
+
+bool Safe::e_can_enter(const GridMover& m) const { return is_kind(m, Player_a); }
+
+namespace {
+
+// Kinds of the fixtures family whose own rules arrive with their families;
+// until then each answers as its base.
+class Grill : public BaseFloor {
+public:
+    bool e_is_floor() const override { return false; }
+    bool e_can_enter(const Bullet&) const override { return true; }
+};
+class ExGrill : public BaseFloor {
+public:
+    bool e_is_floor() const override { return false; }
+};
+class HWall : public ShootableWall {};
+class Copier : public ShootableWall {};
+
+struct Registration {
+    Registration() {
+        Floor_a = register_tile<Floor>("Floor", Floor_cat);
+        Floor1_a = register_tile<Floor1>("Floor1", "Fixtures");
+        Damage_a = register_tile<Damage>("Damage", Damage_cat);
+        Wall_a = register_tile<Wall>("Wall", Wall_cat);
+        AWall_a = register_tile<AWall>("AWall", AWall_cat);
+        register_plain_tile<Wall, "VWall">("Hidden");
+        register_plain_tile<Wall, "IWall">("Fixtures");
+        register_plain_tile<ShootableWall, "TWall">("Fixtures");
+        register_plain_tile<Floor, "ExTWall">("Hidden");
+        register_plain_tile<Grill, "Grill">("Fixtures");
+        register_plain_tile<ExGrill, "ExGrill">("Hidden");
+        register_plain_tile<ShootableWall, "GrillM">("Fixtures");
+        Exit_a = register_tile<Exit>("Exit", "Fixtures");
+        Safe_a = register_tile<Safe>("Safe", Safe_cat);
+        Pit_a = register_tile<Pit>("Pit", "Fixtures");
+        Bridge_a = register_tile<Bridge>("Bridge", "Fixtures");
+        Suction_a = register_tile<Suction>("Suction", "Fixtures");
+        Grille_a = register_tile<Grille>("Grille", Grille_cat);
+        register_plain_tile<HWall, "HWall1">("Fixtures");
+        register_plain_tile<HWall, "HWall2">("Hidden");
+        register_plain_tile<HWall, "HWall3">("Hidden");
+        register_plain_tile<HWall, "HWall4">("Hidden");
+        register_plain_tile<HWall, "HWall5">("Hidden");
+        Goal_a = register_tile<Goal>("Goal", "Fixtures");
+        Frame_a = register_tile<Frame>("Frame", Frame_cat);
+        Save_a = register_tile<Save>("Save", "Fixtures");
+        UsedSave_a = register_tile<UsedSave>("UsedSave", "Hidden");
+        register_plain_tile<Copier, "CopierL">("Fixtures");
+        register_plain_tile<Copier, "CopierR">("Fixtures");
+        register_plain_tile<Copier, "CopierU">("Fixtures");
+        register_plain_tile<Copier, "CopierD">("Fixtures");
+        Evom_a = register_tile<Evom>("Evom", Evom_cat);
+        Entrance_a = register_tile<Entrance>("Entrance", "Hidden");
+        register_plain_tile<Grill, "Unsafe">("Hidden");
+        Tunnel_a = register_tile<Tunnel>("Tunnel", "Hidden");
+        register_marked_floors();
+    }
+} registration;
+
+}  // namespace
+}  // namespace qar::ent
