@@ -243,6 +243,16 @@ TEST_F(PlayerTest, CloningThePlayerOnlyBeforeVersion16) {
     }
 }
 
+TEST_F(PlayerTest, ItemsCloneOntoCellsThatRefuseItemsOnlyBefore16) {
+    for (int version : {15, 16}) {
+        Play play("version " + std::to_string(version) + "\nlegend\nk Floor Key\nx Exit\n. Floor\ngrid\nkx.\n");
+        MapScope scope(play.map());
+        Entity* key = play.map()->get_cell({0, 0}).entities.front();
+        EXPECT_EQ(key->e_can_clone({1, 0}), version < 16);
+        EXPECT_TRUE(key->e_can_clone({2, 0}));
+    }
+}
+
 TEST_F(PlayerTest, VariantStepTurnsTheFacing) {
     Play play("legend\nP Floor Player(facing=R)\ngrid\nP\n");
     MapScope scope(play.map());
