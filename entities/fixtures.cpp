@@ -3,6 +3,7 @@
 #include "engine/Archetype.hpp"
 #include "entities/bullet.hpp"
 #include "entities/exits.hpp"
+#include "entities/grills.hpp"
 #include "entities/kinds.hpp"
 #include "entities/pits.hpp"
 #include "entities/player.hpp"
@@ -41,15 +42,6 @@ namespace {
 
 // Kinds of the fixtures family whose own rules arrive with their families;
 // until then each answers as its base.
-class Grill : public BaseFloor {
-public:
-    bool e_is_floor() const override { return false; }
-    bool e_can_enter(const Bullet&) const override { return true; }
-};
-class ExGrill : public BaseFloor {
-public:
-    bool e_is_floor() const override { return false; }
-};
 class HWall : public ShootableWall {};
 class Copier : public ShootableWall {};
 
@@ -64,9 +56,9 @@ struct Registration {
         register_plain_tile<Wall, "IWall">("Fixtures");
         register_plain_tile<ShootableWall, "TWall">("Fixtures");
         register_plain_tile<Floor, "ExTWall">("Hidden");
-        register_plain_tile<Grill, "Grill">("Fixtures");
-        register_plain_tile<ExGrill, "ExGrill">("Hidden");
-        register_plain_tile<ShootableWall, "GrillM">("Fixtures");
+        Grill_a = register_tile<Grill>("Grill", "Fixtures");
+        ExGrill_a = register_tile<ExGrill>("ExGrill", "Hidden");
+        GrillM_a = register_tile<GrillM>("GrillM", "Fixtures");
         Exit_a = register_tile<Exit>("Exit", "Fixtures");
         Safe_a = register_tile<Safe>("Safe", Safe_cat);
         Pit_a = register_tile<Pit>("Pit", "Fixtures");
@@ -88,7 +80,7 @@ struct Registration {
         register_plain_tile<Copier, "CopierD">("Fixtures");
         Evom_a = register_tile<Evom>("Evom", Evom_cat);
         Entrance_a = register_tile<Entrance>("Entrance", "Hidden");
-        register_plain_tile<Grill, "Unsafe">("Hidden");
+        Unsafe_a = register_tile<Unsafe>("Unsafe", "Hidden");
         Tunnel_a = register_tile<Tunnel>("Tunnel", "Hidden");
         register_marked_floors();
     }

@@ -1,55 +1,71 @@
-// Force floors and ice: each marks its cell while present (the force-floor
-// byte, the ice bit); the grid mover turns the marks into floor forces.
+#include "entities/force.hpp"
+
+#include "engine/Archetype.hpp"
 #include "engine/Map.hpp"
+#include "engine/MapUtils.hpp"
 #include "engine/affectors.hpp"
-#include "entities/fixtures.hpp"
+#include "engine/signals.hpp"
 #include "entities/kinds.hpp"
+#include "entities/teleport.hpp"
 
 namespace qar::ent {
+
+Archetype* Ice_a = nullptr;
+Archetype* ForceU_a = nullptr;
+Archetype* ForceL_a = nullptr;
+Archetype* ForceR_a = nullptr;
+Archetype* ForceD_a = nullptr;
+Archetype* ForceM_a = nullptr;
+
 namespace {
+constexpr std::uint8_t ice_bit = Affectors::Ice;
+}
 
-class Ice : public BaseFloor {
-public:
-    static inline Archetype* archetype = nullptr;
-    const Archetype* get_archetype() const override { return archetype; }
-    bool e_will_accept_cellmate(const Archetype*) const override { return true; }
-    bool e_will_accept_item() const override { return true; }
-    void on_add() override { add_affector(this, Affectors::Ice); }
-    void on_die() override {
-        if (get_map()) remove_affector(this, Affectors::Ice);
-        BaseFloor::on_die();
-    }
-};
+const Archetype* Ice::e_combine_with(const Archetype* kind) const { return ice_version(kind); }
 
-class ForceFloor : public BaseFloor {
-public:
-    virtual Direction get_force() const = 0;
-    bool e_will_accept_cellmate(const Archetype*) const override { return true; }
-    void on_add() override { get_map()->get_cell(position).force = static_cast<std::uint8_t>(get_force().angle() + 1); }
-    void on_die() override {
-        if (Map* map = get_map()) map->get_cell(position).force = 0;
-        BaseFloor::on_die();
-    }
-};
+void Ice::on_add() { get_map()->get_cell(position).affectors |= ice_bit; }
 
-template <int Angle>
-class ForceOf : public ForceFloor {
-public:
-    static inline Archetype* archetype = nullptr;
-    const Archetype* get_archetype() const override { return archetype; }
-    Direction get_force() const override { return Direction(Angle); }
-};
+void Ice::on_die() {
+    // Only the ice bit goes: bits of cellmates stay.
+    if (Map* map = get_map()) map->get_cell(position).affectors &= static_cast<std::uint8_t>(~ice_bit);
+    BaseFloor::on_die();
+}
 
+void ForceFloor::e_cellmate_placed(Entity& e) {
+    if (e.e_is_item()) become(Floor_a);
+}
+
+void ForceFloor::on_add() { get_map()->get_cell(position).force = static_cast<std::uint8_t>(get_force().angle() + 1); }
+
+void ForceFloor::on_die() {
+    if (Map* map = get_map()) map->get_cell(position).force = 0;
+    BaseFloor::on_die();
+}
+
+void ForceM::on_shot() {
+    const Archetype* by_angle[4] = {ForceU_a, ForceL_a, ForceD_a, ForceR_a};
+    MapUtils::for_all_entities(get_map(), [&](Entity& e) {
+        const Archetype* a = e.get_archetype();
+        for (int angle = 0; angle < 4; ++angle)
+            if (a == by_angle[angle]) {
+                e.become(by_angle[(angle + 2) % 4]);
+                return;
+            }
+    });
+    force_floors_switched.raise();
+}
+
+namespace {
 struct Registration {
     Registration() {
-        Ice::archetype = register_tile<Ice>("Ice", "Misc");
-        ForceOf<0>::archetype = register_tile<ForceOf<0>>("ForceU", "Misc");
-        ForceOf<1>::archetype = register_tile<ForceOf<1>>("ForceL", "Misc");
-        ForceOf<3>::archetype = register_tile<ForceOf<3>>("ForceR", "Misc");
-        ForceOf<2>::archetype = register_tile<ForceOf<2>>("ForceD", "Misc");
-        register_plain_tile<ShootableWall, "ForceM">("Fixtures");
+        Ice_a = register_tile<Ice>("Ice", "Misc");
+        ForceU_a = ForceU::archetype = register_tile<ForceU>("ForceU", "Misc");
+        ForceL_a = ForceL::archetype = register_tile<ForceL>("ForceL", "Misc");
+        ForceR_a = ForceR::archetype = register_tile<ForceR>("ForceR", "Misc");
+        ForceD_a = ForceD::archetype = register_tile<ForceD>("ForceD", "Misc");
+        ForceM_a = register_tile<ForceM>("ForceM", "Fixtures");
     }
 } registration;
-
 }  // namespace
+
 }  // namespace qar::ent
