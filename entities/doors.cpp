@@ -1,49 +1,307 @@
-// The doors family: keys and locks, condition doors, colour doors and colour
-// locks, pegs, containers and their switches. Registered with their bases;
-// their rules arrive with the doors issue and until then each kind answers as
-// its base.
 #include "entities/doors.hpp"
-#include "entities/fixtures.hpp"
+
+#include <string>
+#include <utility>
+
+#include "engine/Archetype.hpp"
+#include "engine/Map.hpp"
+#include "engine/MapUtils.hpp"
+#include "engine/signals.hpp"
+#include "entities/bullet.hpp"
+#include "entities/explosions.hpp"
 #include "entities/item.hpp"
 #include "entities/kinds.hpp"
+#include "entities/player.hpp"
+#include "entities/timer.hpp"
 
 namespace qar::ent {
 
+Archetype* Key_a = nullptr;
+Archetype* Lock_a = nullptr;
+Archetype* SpentColourLock_a = nullptr;
+Archetype* Customs_a = nullptr;
+Archetype* Safety_a = nullptr;
+Archetype* PegU_a = nullptr;
+Archetype* PegD_a = nullptr;
+Archetype* Switcher_a = nullptr;
+Archetype* ContU_a = nullptr;
+Archetype* ContD_a = nullptr;
+Archetype* Raiser_a = nullptr;
+Archetype* Door_a[colour_count] = {};
+Archetype* ExDoor_a[colour_count] = {};
+Archetype* ColourLock_a[colour_count] = {};
+Archetype* CLockdown_a = nullptr;
+Archetype* HappyDoor_a = nullptr;
+Archetype* SadDoor_a = nullptr;
+
+void ping(Map* map, GridRef cell, Entity& changed) {
+    map->for_entities_at(cell, [&](Entity& e) { e.e_cellmate_transformed(changed); });
+}
+
+void ping_archetype(const Archetype* kind) {
+    Map* map = Map::current();
+    if (!map) return;
+    MapUtils::for_all_entities(map, [&](Entity& e) {
+        if (e.get_archetype() == kind) ping(map, e.get_position().square(), e);
+    });
+}
+
 namespace {
 
-class HappyDoor : public BaseDoor {};
+// Turns every entity of the map whose kind has a partner in the table into
+// that partner, in sweep order; each entity changes at most once.
+template <std::size_t N>
+void rewrite(Map* map, const std::pair<const Archetype*, const Archetype*> (&table)[N]) {
+    MapUtils::for_all_entities(map, [&](Entity& e) {
+        for (const auto& [from, to] : table)
+            if (e.get_archetype() == from) {
+                e.become(to);
+                return;
+            }
+    });
+}
+
+// --- keys and the keyhole lock -------------------------------------------
+
+class Key : public Item {
+public:
+    const Archetype* get_archetype() const override { return Key_a; }
+};
+
+// A wall that only a player carrying a key enters; the key is used up and
+// the lock becomes floor.
+class Lock : public Wall {
+public:
+    const Archetype* get_archetype() const override { return Lock_a; }
+    bool e_can_enter(const GridMover& mover) const override {
+        const auto* player = dynamic_cast<const Player*>(&mover);
+        return player && player->inventory == Key_a;
+    }
+    bool e_is_floor(const GridMover& mover) const override { return e_can_enter(mover); }
+    void e_enter(GridMover& mover) override {
+        if (auto* player = dynamic_cast<Player*>(&mover)) player->clear_inventory();
+        become(Floor_a);
+    }
+};
+
+// --- condition doors -------------------------------------------------------
+
+class Customs : public BaseDoor {
+public:
+    const Archetype* get_archetype() const override { return Customs_a; }
+    bool is_open() const override {
+        const Player* player = Player::get_instance(get_map());
+        return !player || !player->inventory;
+    }
+};
+
+class Safety : public BaseDoor {
+public:
+    const Archetype* get_archetype() const override { return Safety_a; }
+    bool is_open() const override { return count_bullets(get_map()) == 0; }
+};
+
+// Open while the player stands on it or on one of its eight neighbours.
+class HappyDoor : public BaseDoor {
+public:
+    const Archetype* get_archetype() const override { return HappyDoor_a; }
+    bool is_open() const override { return player_near(); }
+    void e_player_near() override { changed(); }
+    void e_player_not_near() override { changed(); }
+
+protected:
+    bool player_near() const {
+        const Map* map = get_map();
+        for (int dx = -1; dx <= 1; ++dx)
+            for (int dy = -1; dy <= 1; ++dy) {
+                const GridRef g{position.x + dx, position.y + dy};
+                if (map->is_in_bounds(g) && MapUtils::has(map, g, Player_a)) return true;
+            }
+        return false;
+    }
+
+private:
+    void changed() {
+        ping(get_map(), position, *this);
+        happy_door_transformed.raise(*this);
+    }
+};
+
+class SadDoor : public HappyDoor {
+public:
+    const Archetype* get_archetype() const override { return SadDoor_a; }
+    bool is_open() const override { return !player_near(); }
+};
+
+// --- colour doors and colour locks -----------------------------------------
+
 class ColourDoor : public Wall {};
-class ExColourDoor : public Floor {};
-class ColourLock : public ShootableWall {};
+
+template <int N>
+class DoorN : public ColourDoor {
+public:
+    const Archetype* get_archetype() const override { return Door_a[N]; }
+};
+
+// An open colour door: floor in every respect, except that from rules
+// version 9 nothing can be dropped onto it.
+class ExColourDoor : public Floor {
+public:
+    bool e_will_accept_item() const override { return get_map()->version < 9; }
+};
+
+template <int N>
+class ExDoorN : public ExColourDoor {
+public:
+    const Archetype* get_archetype() const override { return ExDoor_a[N]; }
+};
+
+// Shot (or excited), a colour lock is spent and opens every closed door of
+// its colour on the map.
+class ColourLock : public ShootableWall {
+public:
+    virtual void get_target(const Archetype*& closed, const Archetype*& open) const = 0;
+
+    void on_shot() override {
+        Map* map = get_map();
+        const GridRef cell = position;
+        const Archetype *closed = nullptr, *open = nullptr;
+        get_target(closed, open);
+        become(SpentColourLock_a);
+        explode(map, cell, 3);
+        colour_doors_opened.raise();
+        const std::pair<const Archetype*, const Archetype*> table[] = {{closed, open}};
+        rewrite(map, table);
+    }
+};
+
+template <int N>
+class LockN : public ColourLock {
+public:
+    const Archetype* get_archetype() const override { return ColourLock_a[N]; }
+    void get_target(const Archetype*& closed, const Archetype*& open) const override {
+        closed = Door_a[N];
+        open = ExDoor_a[N];
+    }
+};
+
+class SpentColourLock : public BaseFloor {
+public:
+    const Archetype* get_archetype() const override { return SpentColourLock_a; }
+};
+
+// Shot, closes every open colour door of every colour; it stays.
+class CLockdown : public ShootableWall {
+public:
+    const Archetype* get_archetype() const override { return CLockdown_a; }
+    void on_shot() override {
+        doors_locked.raise();
+        const std::pair<const Archetype*, const Archetype*> table[] = {
+            {ExDoor_a[0], Door_a[0]}, {ExDoor_a[1], Door_a[1]}, {ExDoor_a[2], Door_a[2]}, {ExDoor_a[3], Door_a[3]}};
+        rewrite(get_map(), table);
+    }
+};
+
+// --- pegs and the switcher -------------------------------------------------
+
+class PegU : public Wall {
+public:
+    const Archetype* get_archetype() const override { return PegU_a; }
+    bool e_laser_abrupt() const override { return false; }
+};
+
+class PegD : public BaseFloor {
+public:
+    const Archetype* get_archetype() const override { return PegD_a; }
+};
+
+class Switcher : public ShootableWall {
+public:
+    const Archetype* get_archetype() const override { return Switcher_a; }
+    void on_shot() override {
+        pegs_swapped.raise();
+        const std::pair<const Archetype*, const Archetype*> table[] = {{PegU_a, PegD_a}, {PegD_a, PegU_a}};
+        rewrite(get_map(), table);
+    }
+};
+
+// --- containers and the raiser ---------------------------------------------
+
+// A container wall that bullets enter: the hit wall collapses at once and
+// its standing orthogonal neighbours 2 ticks later each, so a collapse runs
+// through every connected container wall. It is no shootable wall: a remote
+// signal does not collapse it.
+class ContU : public Wall {
+public:
+    const Archetype* get_archetype() const override { return ContU_a; }
+    bool e_can_enter(const Bullet&) const override { return true; }
+    void e_enter(Bullet& bullet) override {
+        bullet.die();
+        e_timer();
+    }
+    bool e_laser_abrupt() const override { return false; }
+
+    void e_timer() override {
+        Map* map = get_map();
+        const GridRef c = position;
+        for (const GridRef n : {GridRef{c.x - 1, c.y}, GridRef{c.x, c.y - 1}, GridRef{c.x, c.y + 1}, GridRef{c.x + 1, c.y}}) {
+            if (!map->is_in_bounds(n)) continue;
+            map->for_entities_at(n, [&](Entity& e) {
+                if (e.get_archetype() == ContU_a) set_timer(map, n, 2, 0);
+            });
+        }
+        become(ContD_a);
+    }
+};
+
+class ContD : public BaseFloor {
+public:
+    const Archetype* get_archetype() const override { return ContD_a; }
+};
+
+// Shot, stands every collapsed container up again; collapses already armed
+// still run their course.
+class Raiser : public ShootableWall {
+public:
+    const Archetype* get_archetype() const override { return Raiser_a; }
+    void on_shot() override {
+        doors_locked.raise();
+        const std::pair<const Archetype*, const Archetype*> table[] = {{ContD_a, ContU_a}};
+        rewrite(get_map(), table);
+    }
+};
+
+// --- registration ----------------------------------------------------------
+
+template <template <int> class K, int... I>
+void register_colours(Archetype* (&slots)[colour_count], const std::string& stem, const char* category,
+                      std::integer_sequence<int, I...>) {
+    ((slots[I] = register_tile<K<I>>((stem + std::to_string(I + 1)).c_str(), category)), ...);
+}
 
 struct Registration {
     Registration() {
-        register_plain_item<"Key">("Doors");
-        register_plain_tile<Wall, "Lock">("Doors");
-        register_plain_tile<BaseDoor, "Customs">("Doors");
-        register_plain_tile<BaseDoor, "Safety">("Doors");
-        register_plain_tile<HappyDoor, "HappyDoor">("Doors");
-        register_plain_tile<HappyDoor, "SadDoor">("Doors");
-        register_plain_tile<ColourDoor, "Door1">("Doors");
-        register_plain_tile<ColourDoor, "Door2">("Doors");
-        register_plain_tile<ColourDoor, "Door3">("Doors");
-        register_plain_tile<ColourDoor, "Door4">("Doors");
-        register_plain_tile<ExColourDoor, "ExDoor1">("Hidden");
-        register_plain_tile<ExColourDoor, "ExDoor2">("Hidden");
-        register_plain_tile<ExColourDoor, "ExDoor3">("Hidden");
-        register_plain_tile<ExColourDoor, "ExDoor4">("Hidden");
-        register_plain_tile<ColourLock, "Lock1">("Doors");
-        register_plain_tile<ColourLock, "Lock2">("Doors");
-        register_plain_tile<ColourLock, "Lock3">("Doors");
-        register_plain_tile<ColourLock, "Lock4">("Doors");
-        register_plain_tile<BaseFloor, "SpentColourLock">("Hidden");
-        register_plain_tile<ShootableWall, "CLockdown">("Doors");
-        register_plain_tile<Wall, "PegU">("Doors");
-        register_plain_tile<BaseFloor, "PegD">("Doors");
-        register_plain_tile<ShootableWall, "Switcher">("Doors");
-        register_plain_tile<Wall, "ContU">("Doors");
-        register_plain_tile<BaseFloor, "ContD">("Hidden");
-        register_plain_tile<ShootableWall, "Raiser">("Doors");
+        Key_a = register_item<Key>("Key", "Doors");
+        Lock_a = register_tile<Lock>("Lock", "Doors");
+        SpentColourLock_a = register_tile<SpentColourLock>("SpentColourLock", "Hidden");
+        // The family's listeners are the first of both rule signals.
+        get_inventory_changed_signal().subscribe([](Player&) { ping_archetype(Customs_a); });
+        get_bullet_safety_signal().subscribe([](Map*, bool) { ping_archetype(Safety_a); });
+        Customs_a = register_tile<Customs>("Customs", "Doors");
+        Safety_a = register_tile<Safety>("Safety", "Doors");
+        PegU_a = register_tile<PegU>("PegU", "Doors");
+        PegD_a = register_tile<PegD>("PegD", "Doors");
+        Switcher_a = register_tile<Switcher>("Switcher", "Doors");
+        ContU_a = register_tile<ContU>("ContU", "Doors");
+        ContD_a = register_tile<ContD>("ContD", "Hidden");
+        Raiser_a = register_tile<Raiser>("Raiser", "Doors");
+        const auto colours = std::make_integer_sequence<int, colour_count>{};
+        register_colours<DoorN>(Door_a, "Door", "Doors", colours);
+        register_colours<ExDoorN>(ExDoor_a, "ExDoor", "Hidden", colours);
+        register_colours<LockN>(ColourLock_a, "Lock", "Doors", colours);
+        CLockdown_a = register_tile<CLockdown>("CLockdown", "Doors");
+        HappyDoor_a = register_tile<HappyDoor>("HappyDoor", "Doors");
+        SadDoor_a = register_tile<SadDoor>("SadDoor", "Doors");
     }
 } registration;
 
