@@ -4,6 +4,7 @@
 #include <istream>
 #include <ostream>
 
+#include "campaign/Superstructure.hpp"
 #include "engine/Archetype.hpp"
 #include "engine/Map.hpp"
 #include "engine/MapFile.hpp"
@@ -250,6 +251,8 @@ void Player::on_arrive() {
     for_ring(map, position.square(), [&](GridRef g) {
         map->for_entities_at(g, [&](Entity& e) { e.e_player_approach(*this); });
     });
+    // The endless level may move the player back into its central room.
+    g_superstructure.player_arrive(*this);
 }
 
 void Player::set_phased(bool on) {
