@@ -31,7 +31,7 @@ void play_moves(Game& game, const std::vector<Move>& moves) {
         f();
     };
     for (const Move& m : moves) {
-        if (ended()) return;
+        if (ended()) break;
         switch (m.kind) {
         case Move::Wait: run(m.ticks); break;
         case Move::PickupDrop:
@@ -48,6 +48,8 @@ void play_moves(Game& game, const std::vector<Move>& moves) {
             if (!ended()) game.on_directional_input(Direction::nowhere);
         }
     }
+    // The recording covers the ticks waited at the end too.
+    if (!ended()) game.controller.noop();
 }
 
 }  // namespace qar::levels
