@@ -3,6 +3,9 @@
 // entry is a small valid "QARDQM" map with no entities; the writer below is
 // kept on its own so that compiled levels can replace it in one place.
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <string>
 
@@ -56,8 +59,21 @@ Bytes placeholder_map(int level) {
 
 }  // namespace
 
+// The maps compiled from the text levels of assets/levels by qar_levelc, in
+// the folder the build names in QAR_COMPILED_LEVELS ("NNN.qardqm" for level
+// NNN). Run by hand without it, the builder writes the small empty maps.
 void build_levels(Pack& pack, const Sources&) {
-    for (int entry = 1; entry <= 123; ++entry) pack.put(entry, placeholder_map(level_number(entry)));
+    const char* compiled = std::getenv("QAR_COMPILED_LEVELS");
+    for (int entry = 1; entry <= 123; ++entry) {
+        const int level = level_number(entry);
+        if (!compiled) {
+            pack.put(entry, placeholder_map(level));
+            continue;
+        }
+        char name[16];
+        std::snprintf(name, sizeof name, "%03d.qardqm", level);
+        pack.put(entry, read_file(std::filesystem::path(compiled) / name));
+    }
 }
 
 }  // namespace packbuild
