@@ -166,6 +166,14 @@ std::unique_ptr<Map> load_map(std::istream& is) {
         throw CorruptFile();
     } catch (const std::ios::failure&) {
         throw CorruptFile();
+    } catch (const CorruptFile&) {
+        throw;
+    } catch (const FileTooNew&) {
+        throw;
+    } catch (const std::exception&) {
+        // A kind that refuses what the file holds ("Too many bullets") makes
+        // the file corrupt; it must not end the program.
+        throw CorruptFile();
     }
     return map;
 }

@@ -8,6 +8,7 @@
 #include "engine/Archetype.hpp"
 #include "engine/MapFile.hpp"
 #include "entities/blocks.hpp"
+#include "entities/item.hpp"
 #include "entities/levels/TextLevel.hpp"
 #include "entities/player.hpp"
 #include "entities/timer.hpp"
@@ -144,6 +145,27 @@ TEST(TextLevel, EveryFixtureRoundTrips) {
         EXPECT_EQ(levels::compile_level_bytes(text), bytes) << text;
     }
     EXPECT_GT(n, 0);
+}
+
+// A list kind that refuses to be added while the flag is up.
+bool g_refuse = false;
+class Refusing : public Item {
+public:
+    static inline Archetype* archetype = nullptr;
+    const Archetype* get_archetype() const override { return archetype; }
+    void on_add() override {
+        if (g_refuse) throw std::logic_error("refused");
+    }
+};
+
+TEST(TextLevel, ARefusalWhileLoadingMakesTheFileCorrupt) {
+    Refusing::archetype = Archetype::create("TestRefusing", "Hidden", &FatEntity::ctor<Refusing>, nullptr, 0);
+    const std::string bytes = levels::compile_level_bytes("legend\nr Floor TestRefusing\ngrid\nr\n");
+    g_refuse = true;
+    std::istringstream in(bytes);
+    EXPECT_THROW(load_map(in), CorruptFile);
+    g_refuse = false;
+    Archetype::remove("TestRefusing");
 }
 
 TEST(TextLevel, ParsesMoveStrings) {
