@@ -128,6 +128,41 @@ TEST_F(BlocksTest, MagicBlocksOfOneKindVanishTogether) {
     EXPECT_EQ(mixed.cell(3, 0), "Floor MagicBlockB");
 }
 
+TEST_F(BlocksTest, MagicBlockBMovesSidewaysForThePlayerOnly) {
+    Play side("legend\n. Floor\nP Floor Player\nB Floor MagicBlockB\ngrid\nPB.\n");
+    side.run("R");
+    EXPECT_EQ(side.cell(2, 0), "Floor MagicBlockB");
+    Play up("legend\n. Floor\nP Floor Player\nB Floor MagicBlockB\ngrid\n.\nB\nP\n");
+    up.run("U");
+    EXPECT_EQ(up.cell(0, 1), "Floor MagicBlockB");
+    EXPECT_EQ(up.player_cell(), (GridRef{0, 0}));
+}
+
+TEST_F(BlocksTest, CorneredMagicBlockDExplodesAsThePlayerComesNear) {
+    Play play("legend\n. Floor\n# Wall\nP Floor Player\nD Floor MagicBlockD\ngrid\nP.D#\n");
+    play.run("R");
+    EXPECT_EQ(play.cell(2, 0), "Damage");
+    EXPECT_TRUE(play.died);  // the player stood in the blast
+    Play free("legend\n. Floor\nP Floor Player\nD Floor MagicBlockD\ngrid\nP.D.\n");
+    free.run("R");
+    EXPECT_EQ(free.cell(2, 0), "Floor MagicBlockD");
+}
+
+TEST_F(BlocksTest, BulletsTurnMagicBlockDIntoAFollowerOrBounceBackPhased) {
+    Play play("legend\nD Floor MagicBlockD\n. Floor\ngrid\nD.\n");
+    MapScope scope(play.map());
+    auto& block = static_cast<ent::MagicBlockD&>(*gm_at(play.map(), {0, 0}));
+    EntityRef first = ent::Bullet_a->spawn(play.map(), {1, 0});
+    auto& b1 = static_cast<ent::Bullet&>(*first);
+    b1.velocity = Coord{-170, 0};
+    block.e_enter(b1);
+    EXPECT_TRUE(b1.is_phased());
+    EXPECT_EQ(b1.velocity, (Coord{170, 0}));
+    block.e_enter(b1);
+    EXPECT_TRUE(b1.is_dead());
+    EXPECT_EQ(play.cell(0, 0), "Floor Follower");
+}
+
 TEST_F(BlocksTest, WargCannotPushABlock) {
     Play play("legend\n. Floor\nW Floor Warg\nB Floor Block\ngrid\nWB.\n");
     MapScope scope(play.map());
