@@ -54,12 +54,20 @@ constexpr std::uint64_t low_35_bits = (std::uint64_t(1) << 35) - 1;
 
 }  // namespace
 
-Game::Game() {
+namespace {
+Game* g_current = nullptr;
+}  // namespace
+
+Game* Game::current() { return g_current; }
+
+Game::Game() : previous_(g_current) {
     std::unique_ptr<Map> blank = load_map();
     set_map(blank.release(), true);
+    g_current = this;
 }
 
 Game::~Game() {
+    if (g_current == this) g_current = previous_;
     player_ = nullptr;
     controller.set_player(nullptr);
     delete map_;

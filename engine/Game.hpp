@@ -97,6 +97,12 @@ public:
     void on_new_entity(Entity* e);
     void on_player_die(Entity* e);
 
+    // The most recently made game that still exists: the program-wide game,
+    // or a replay verification's own game while it runs. Entity rules that
+    // act on the running game (the pedestals read its quest) find it here;
+    // null when there is none.
+    static Game* current();
+
     Map* get_map() const { return map_; }
     Level get_level() const { return level_; }
     int get_level_number() const;
@@ -115,6 +121,7 @@ private:
     GridRef last_square_{0, 0};
     bool paused_ = false;
     int no_player_ = 0;
+    Game* previous_ = nullptr;  // current() before this game was made
 };
 
 }  // namespace qar

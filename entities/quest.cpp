@@ -1,6 +1,7 @@
 #include "entities/quest.hpp"
 
 #include "engine/Archetype.hpp"
+#include "engine/Game.hpp"
 #include "engine/GridMover.hpp"
 #include "engine/Map.hpp"
 #include "engine/MapUtils.hpp"
@@ -20,8 +21,6 @@ Archetype* QComp_a = nullptr;
 Archetype* Coin_a = nullptr;
 Archetype* ExCoin_a = nullptr;
 
-const std::uint8_t* g_hardball_count = nullptr;
-
 namespace {
 
 // A safe floor that the player collects by arriving on it.
@@ -38,14 +37,15 @@ using Hardball = Collectable<&Hardball_a, &ExHardball_a>;
 using Coin = Collectable<&Coin_a, &ExCoin_a>;
 
 // Fills when the player comes near, as long as fewer pedestals are filled
-// than the quest holds hard balls; the last one filled turns every frame of
+// than the running game's quest holds hard balls (none without a game); the last one filled turns every frame of
 // the map into wall.
 class Pedestal : public Wall {
 public:
     const Archetype* get_archetype() const override { return Pedestal_a; }
     void e_player_approach(Player&) override {
         Map* map = get_map();
-        const int balls = g_hardball_count ? *g_hardball_count : 0;
+        const Game* game = Game::current();
+        const int balls = game ? game->quest.record[Quest::hardball_count] : 0;
         if (MapUtils::count(map, ExPedestal_a) >= balls) return;
         become(ExPedestal_a);
         if (!MapUtils::has(map, Pedestal_a)) MapUtils::replace_one_per_cell(map, Frame_a, Wall_a);

@@ -4,8 +4,6 @@
 // leaves a level through a wormhole. They report to the running game through
 // the map's quest-event and wormhole hook lists. Hidden kinds: built-in
 // levels hold them and the campaign's scripts swap them by name.
-#include <cstdint>
-
 namespace qar {
 class Archetype;
 }
@@ -22,10 +20,5 @@ extern Archetype* QComp_a;
 extern Archetype* Coin_a;
 extern Archetype* ExCoin_a;
 extern Archetype* Warp_a;
-
-// The quest's hard-ball count, which the pedestals read: the byte of the
-// running game's quest record. Whoever makes the program-wide game points
-// this at it; without a game (tools, tests) it is null and reads as 0.
-extern const std::uint8_t* g_hardball_count;
 
 }  // namespace qar::ent

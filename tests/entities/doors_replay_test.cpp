@@ -79,5 +79,25 @@ TEST(DoorsReplay, GateLevelsAreProvedFromTheirRecordings) {
     }
 }
 
+// The warp floor and the pedestals report to the running game: arriving on
+// the warp ends the level through the wormhole, and the pedestals fill within
+// the hard-ball count of the game's quest record.
+TEST(DoorsReplay, QuestFixturesReportToTheGame) {
+    const fs::path map_path = fs::path(::testing::TempDir()) / (std::to_string(::getpid()) + "_warp.map");
+    {
+        std::ofstream out(map_path, std::ios::binary);
+        out << levels::compile_level_bytes(
+            "legend\n. Floor\nP Floor Player\nd Pedestal\nw Warp\ngrid\n.d.d..\nP....w\n");
+    }
+    Game game;
+    game.quest.record[Quest::hardball_count] = 1;
+    const MapFileLevel level(map_path);
+    game.set_level(Level::object(&level), false);
+    EXPECT_EQ(play_on(game, "R R R R R"), LevelResult::Ended | LevelResult::Won | LevelResult::Wormhole);
+    EXPECT_EQ(test::Play::cell_of(game.get_map(), 1, 1) + " " + test::Play::cell_of(game.get_map(), 3, 1),
+              "ExPedestal Pedestal");
+    fs::remove(map_path);
+}
+
 }  // namespace
 }  // namespace qar

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "engine/Archetype.hpp"
+#include "engine/Game.hpp"
 #include "entities/quest.hpp"
 #include "doors_events.hpp"
 #include "play.hpp"
@@ -52,10 +53,10 @@ TEST_F(DoorsTest, PedestalsFillWithinTheHardballCount) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(int(c.balls));
-        ent::g_hardball_count = &c.balls;
+        Game game;
+        game.quest.record[Quest::hardball_count] = c.balls;
         Play play("legend\n. Floor\nP Floor Player\nd Pedestal\nf Frame\ngrid\nfd.d.d.f\n.P......\n");
         play.run("R R R R R");
-        ent::g_hardball_count = nullptr;
         EXPECT_EQ(play.cell(1, 1) + " " + play.cell(3, 1) + " " + play.cell(5, 1), c.pedestals);
         EXPECT_EQ(play.cell(0, 1) + " " + play.cell(7, 1), c.frames);
     }
