@@ -15,6 +15,7 @@
 #include "entities/bullet.hpp"
 #include "entities/enemies.hpp"
 #include "entities/explosions.hpp"
+#include "entities/lasers.hpp"
 #include "play.hpp"
 
 namespace qar {
@@ -249,6 +250,15 @@ TEST_F(EnemiesTest, BulletsAndExplosionsKillEnemiesAndTheLastDeathOpensTheLocks)
     EXPECT_EQ(play.map()->enemies, 0);
     EXPECT_EQ(opened, 1);
     for (GridRef g : {GridRef{0, 1}, GridRef{2, 1}, GridRef{2, 0}}) EXPECT_EQ(play.cell(g.x, g.y), "ExEnemyLock");
+}
+
+TEST_F(EnemiesTest, ALiveBeamEnteringAnEnemyExplodesItsCell) {
+    Play play(level("o Floor Oscillator\n", ".o.\n"));
+    MapScope scope(play.map());
+    ent::LaserBeam beam;
+    mover_at(play, {1, 0})->e_enter(beam);
+    EXPECT_EQ(play.cell(1, 0), "Damage");
+    EXPECT_EQ(play.map()->enemies, 0);
 }
 
 TEST_F(EnemiesTest, LocksWithoutEnemiesStayShut) {
