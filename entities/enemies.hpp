@@ -94,9 +94,9 @@ public:
     void on_depart() override;
 };
 
-// The running game's controlled entity (the player, or the Warg it
-// possesses), and handing control to another entity.
+// The controlled entity of the game running the map (the player, or the
+// Warg it possesses), and handing control to another entity.
 Entity* controlled_entity(Map* map);
-void hand_control_to(Entity* e);
+void hand_control_to(Map* map, Entity* e);
 
 }  // namespace qar::ent

@@ -2,6 +2,7 @@
 // possess, the AI enemy steered by the steering module, and the drone that
 // follows whoever leaves the cell ahead of it.
 #include "engine/Archetype.hpp"
+#include "engine/Game.hpp"
 #include "engine/Map.hpp"
 #include "engine/ai.hpp"
 #include "engine/signals.hpp"
@@ -14,13 +15,13 @@ namespace qar::ent {
 void Warg::e_use_item() {
     Player* player = Player::get_instance(get_map());
     if (!player) return;
-    hand_control_to(player);
+    hand_control_to(get_map(), player);
     possessed.raise();
 }
 
 void Warg::on_die() {
     Map* map = get_map();
-    if (controlled_entity(map) == this) hand_control_to(Player::get_instance(map));
+    if (controlled_entity(map) == this) hand_control_to(map, Player::get_instance(map));
     Enemy::on_die();
 }
 
@@ -59,8 +60,25 @@ void Drone::on_depart() {
 
 namespace qar::ent {
 
-// Until the running game is reachable from the rules: the map's player.
-Entity* controlled_entity(Map* map) { return Player::get_instance(map); }
-void hand_control_to(Entity*) {}
+namespace {
+
+// The program-wide game, when it is running this map.
+Game* game_of(Map* map) {
+    Game* game = Game::current();
+    return game && map && game->get_map() == map ? game : nullptr;
+}
+
+}  // namespace
+
+// Control lives in the game; without one running the map (a map examined on
+// its own) the map's player counts as controlled.
+Entity* controlled_entity(Map* map) {
+    if (Game* game = game_of(map)) return game->get_player();
+    return Player::get_instance(map);
+}
+
+void hand_control_to(Map* map, Entity* e) {
+    if (Game* game = game_of(map)) game->set_player(e);
+}
 
 }  // namespace qar::ent

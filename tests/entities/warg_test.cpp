@@ -5,12 +5,15 @@
 #include <string>
 
 #include "engine/Archetype.hpp"
+#include "engine/Game.hpp"
 #include "engine/GridMover.hpp"
 #include "engine/MapUtils.hpp"
 #include "engine/ai.hpp"
 #include "engine/signals.hpp"
 #include "entities/enemies.hpp"
 #include "entities/explosions.hpp"
+#include "entities/levels/TextLevel.hpp"
+#include "entities/player.hpp"
 #include "play.hpp"
 
 namespace qar {
@@ -138,6 +141,79 @@ TEST_F(WargTest, UsingAnItemAsTheWargRaisesPossessedOnlyWithAPlayer) {
         EXPECT_EQ(raised, with_player ? 1 : 0);
         ent::clear_all_signals();
     }
+}
+
+// A game running a text level, with the user's input applied the way the
+// controller applies it.
+struct GamePlay {
+    Game game;
+    explicit GamePlay(const std::string& text) { game.set_map(levels::compile_level(text).map.release(), true); }
+    Map* map() { return game.get_map(); }
+    GridMover* at(GridRef c) { return gm_at(map(), c); }
+    Entity* player() { return ent::Player::get_instance(map()); }
+    template <class F>
+    void input(F&& f) {
+        MapScope scope(map());
+        f(game.controller);
+    }
+    void tick(int n) {
+        for (int i = 0; i < n; ++i) game.process();
+    }
+    std::string cell(int x, int y) { return Play::cell_of(map(), x, y); }
+};
+
+TEST_F(WargTest, APossessedWargWalksWhereSteeredAndUsingAnItemReleasesIt) {
+    GamePlay play(level("B Floor Block\n", "P.....\nW...B.\n"));
+    int possessed = 0;
+    ent::possessed.subscribe([&] { ++possessed; });
+    GridMover* warg = play.at({0, 0});
+    play.game.set_player(warg);  // as the item that starts a possession does
+    play.input([](Controller& c) { c.move(Direction::right); });
+    play.tick(50);
+    // It cannot push the block.
+    EXPECT_EQ(play.cell(3, 0), "Floor Warg");
+    EXPECT_EQ(play.cell(4, 0), "Floor Block");
+    play.input([](Controller& c) { c.pickup_drop(); });
+    EXPECT_EQ(play.cell(3, 0), "Floor Warg");
+    play.input([](Controller& c) { c.use_item(); });
+    EXPECT_EQ(play.game.get_player(), play.player());
+    EXPECT_EQ(possessed, 1);
+    // The user now steers the player again.
+    play.input([](Controller& c) { c.move(Direction::right); });
+    play.tick(9);
+    EXPECT_EQ(play.cell(1, 1), "Floor Player");
+}
+
+TEST_F(WargTest, AReleasedWargGoesOnWalkingTheWayItWasSteered) {
+    GamePlay play(level("", "P.......\nW.......\n"));
+    play.game.set_player(play.at({0, 0}));
+    play.input([](Controller& c) { c.move(Direction::right); });
+    play.tick(3);
+    play.input([](Controller& c) { c.use_item(); });
+    play.tick(60);
+    EXPECT_EQ(play.cell(6, 0), "Floor Warg");
+    EXPECT_EQ(play.cell(0, 1), "Floor Player");
+}
+
+TEST_F(WargTest, APossessedWargThatDiesHandsControlBackSilently) {
+    GamePlay play(level("", "P..\nW..\n"));
+    int possessed = 0;
+    ent::possessed.subscribe([&] { ++possessed; });
+    play.game.set_player(play.at({0, 0}));
+    ent::force_explode(play.map(), {0, 0}, 0);
+    EXPECT_EQ(play.game.get_player(), play.player());
+    EXPECT_EQ(possessed, 0);
+}
+
+TEST_F(WargTest, MimicsCopyTheControlledEntityEvenWhenItIsAWarg) {
+    GamePlay play(level("m Floor Mimic\n", "P.......\n........\nW..m....\n"));
+    play.game.set_player(play.at({0, 0}));
+    play.input([](Controller& c) { c.move(Direction::right); });
+    play.tick(25);
+    // Both walked right, the mimic a tick behind at the Warg's pace.
+    EXPECT_EQ(play.cell(2, 0), "Floor Warg");
+    EXPECT_EQ(play.cell(5, 0), "Floor Mimic");
+    EXPECT_EQ(play.cell(0, 2), "Floor Player");
 }
 
 }  // namespace
