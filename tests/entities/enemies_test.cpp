@@ -16,6 +16,8 @@
 #include "entities/enemies.hpp"
 #include "entities/explosions.hpp"
 #include "entities/lasers.hpp"
+#include "engine/Replay.hpp"
+#include "enemies_game.hpp"
 #include "play.hpp"
 
 namespace qar {
@@ -72,6 +74,33 @@ TEST_F(EnemiesTest, FixturesEndAsRecorded) {
         EXPECT_EQ(play.died, c.died);
         EXPECT_EQ(play.player_cell(), c.player);
         for (const auto& [g, kinds] : c.cells) EXPECT_EQ(play.cell(g.x, g.y), kinds) << g;
+    }
+}
+
+TEST_F(EnemiesTest, FixturesReplayFromTheirRecordingsTickForTick) {
+    const struct {
+        const char* file;
+        const char* moves;
+    } cases[] = {
+        {"enemy_ambush.txt", "w40"},
+        {"enemy_dash.txt", "R R R R"},
+        {"drone_train.txt", "R R U U L"},
+        {"random_walkers.txt", "w200 U U w100"},
+        {"diag_room.txt", "R R R R U U"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        Replay recording;
+        test::GamePlay live(test::fixture_text(c.file));
+        live.game.controller.record(&recording);
+        live.run(c.moves);
+        live.input([](Controller& ctl) { ctl.noop(); });
+
+        test::GamePlay replayed(test::fixture_text(c.file));
+        replayed.game.controller.play(&recording);
+        replayed.tick(static_cast<int>(live.states.size()));
+        EXPECT_EQ(replayed.states, live.states);
+        EXPECT_NE(live.states.front(), live.states.back());
     }
 }
 

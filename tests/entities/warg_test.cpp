@@ -14,11 +14,13 @@
 #include "entities/explosions.hpp"
 #include "entities/levels/TextLevel.hpp"
 #include "entities/player.hpp"
+#include "enemies_game.hpp"
 #include "play.hpp"
 
 namespace qar {
 namespace {
 
+using test::GamePlay;
 using test::Play;
 
 class WargTest : public ::testing::Test {
@@ -142,25 +144,6 @@ TEST_F(WargTest, UsingAnItemAsTheWargRaisesPossessedOnlyWithAPlayer) {
         ent::clear_all_signals();
     }
 }
-
-// A game running a text level, with the user's input applied the way the
-// controller applies it.
-struct GamePlay {
-    Game game;
-    explicit GamePlay(const std::string& text) { game.set_map(levels::compile_level(text).map.release(), true); }
-    Map* map() { return game.get_map(); }
-    GridMover* at(GridRef c) { return gm_at(map(), c); }
-    Entity* player() { return ent::Player::get_instance(map()); }
-    template <class F>
-    void input(F&& f) {
-        MapScope scope(map());
-        f(game.controller);
-    }
-    void tick(int n) {
-        for (int i = 0; i < n; ++i) game.process();
-    }
-    std::string cell(int x, int y) { return Play::cell_of(map(), x, y); }
-};
 
 TEST_F(WargTest, APossessedWargWalksWhereSteeredAndUsingAnItemReleasesIt) {
     GamePlay play(level("B Floor Block\n", "P.....\nW...B.\n"));
