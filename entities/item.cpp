@@ -8,6 +8,7 @@
 #include "engine/affectors.hpp"
 #include "engine/signals.hpp"
 #include "entities/blocks.hpp"
+#include "entities/enemies.hpp"
 #include "entities/player.hpp"
 
 namespace qar {
@@ -93,6 +94,7 @@ void IWarg::use(Map* map, Entity* user) {
         if (!taken && is_kind(e, warg)) taken = &e;
     });
     if (!taken) return;
+    hand_control_to(map, taken);
     possessed.raise();
 }
 

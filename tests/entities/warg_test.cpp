@@ -145,6 +145,19 @@ TEST_F(WargTest, UsingAnItemAsTheWargRaisesPossessedOnlyWithAPlayer) {
     }
 }
 
+TEST_F(WargTest, TheWargItemPossessesTheNearestWarg) {
+    GamePlay play(level("I Floor Player(carries=IWarg)\n", "W......\n...I..W\n"));
+    int possessed = 0;
+    ent::possessed.subscribe([&] { ++possessed; });
+    play.input([](Controller& c) { c.use_item(); });
+    EXPECT_EQ(play.game.get_player(), play.at({6, 0}));
+    EXPECT_EQ(possessed, 1);
+    // The item stays with the player; using an item as the Warg comes back.
+    play.input([](Controller& c) { c.use_item(); });
+    EXPECT_EQ(play.game.get_player(), play.player());
+    EXPECT_EQ(possessed, 2);
+}
+
 TEST_F(WargTest, APossessedWargWalksWhereSteeredAndUsingAnItemReleasesIt) {
     GamePlay play(level("B Floor Block\n", "P.....\nW...B.\n"));
     int possessed = 0;
