@@ -53,23 +53,23 @@ std::string rng_state(Map* map) {
 TEST_F(EnemiesTest, FixturesEndAsRecorded) {
     const struct {
         const char* file;
-        const char* moves;  // null: the level's solution
+        const char* moves;
         bool won, died;
         GridRef player;
         std::vector<std::pair<GridRef, std::string>> cells;
     } cases[] = {
         {"enemy_ambush.txt", "w40", false, true, GridRef::invalid, {{{1, 3}, "Damage"}, {{2, 3}, "Floor Oscillator"}}},
-        {"enemy_dash.txt", nullptr, true, false, {5, 3}, {{{2, 3}, "Floor Follower"}}},
+        {"enemy_dash.txt", "R R R R", true, false, {5, 3}, {{{2, 3}, "Floor Follower"}}},
         {"drone_train.txt", "R R U U", false, false, {5, 3},
          {{{5, 2}, "Floor Drone"}, {{5, 1}, "Floor Drone"}, {{4, 2}, "EnemyLock"}}},
         {"random_walkers.txt", "w200 U U w100", false, true, GridRef::invalid,
          {{{6, 3}, "Floor RWalker"}, {{8, 3}, "Floor Negotiator"}, {{6, 5}, "Floor RRunner"}}},
-        {"diag_room.txt", nullptr, true, false, {5, 3}, {{{5, 1}, "Floor Diag"}}},
+        {"diag_room.txt", "R R R R U U", true, false, {5, 3}, {{{5, 1}, "Floor Diag"}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
         Play play(test::fixture_text(c.file));
-        play.run(c.moves ? c.moves : play.level.solution);
+        play.run(c.moves);
         EXPECT_EQ(play.won, c.won);
         EXPECT_EQ(play.died, c.died);
         EXPECT_EQ(play.player_cell(), c.player);
