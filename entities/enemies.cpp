@@ -146,24 +146,32 @@ int draw(const SimpleEnemy& e, int n) {
     return dist(e.get_map()->rng);
 }
 
+// The walkable ones of up to four candidates, in their order.
+struct Kept {
+    Direction dirs[4];
+    int n = 0;
+};
+
+Kept walkable_of(const SimpleEnemy& e, std::initializer_list<Direction> candidates) {
+    Kept k;
+    for (Direction d : candidates)
+        if (e.walkable(d)) k.dirs[k.n++] = d;
+    return k;
+}
+
 // Straight on or to one side, at random among the walkable ones.
 Direction X(const SimpleEnemy& e) {
     if (e.orientation == Direction::nowhere) return Direction::nowhere;
-    std::vector<Direction> kept;
-    for (Direction d : {e.turn(0), e.turn(3), e.turn(1)})
-        if (e.walkable(d)) kept.push_back(d);
-    if (kept.empty()) return Direction::nowhere;
-    const Direction d = kept[draw(e, static_cast<int>(kept.size()))];
-    return walkable_or_nowhere(e, d);
+    const Kept k = walkable_of(e, {e.turn(0), e.turn(3), e.turn(1)});
+    if (k.n == 0) return Direction::nowhere;
+    return walkable_or_nowhere(e, k.dirs[draw(e, k.n)]);
 }
 
 // Any of the four directions, at random among the walkable ones.
 Direction Q(const SimpleEnemy& e) {
-    std::vector<Direction> kept;
-    for (Direction d : {Direction::up, Direction::left, Direction::down, Direction::right})
-        if (e.walkable(d)) kept.push_back(d);
-    if (kept.empty()) return Direction::nowhere;
-    return kept[draw(e, static_cast<int>(kept.size()))];
+    const Kept k = walkable_of(e, {Direction::up, Direction::left, Direction::down, Direction::right});
+    if (k.n == 0) return Direction::nowhere;
+    return k.dirs[draw(e, k.n)];
 }
 
 // Toward the target along the longer axis first (ties vertical); without
