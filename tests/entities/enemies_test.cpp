@@ -16,7 +16,9 @@
 #include "entities/enemies.hpp"
 #include "entities/explosions.hpp"
 #include "entities/lasers.hpp"
+#include "engine/MapFile.hpp"
 #include "engine/Replay.hpp"
+#include "entities/levels/PlayLevel.hpp"
 #include "enemies_game.hpp"
 #include "play.hpp"
 
@@ -102,6 +104,34 @@ TEST_F(EnemiesTest, FixturesReplayFromTheirRecordingsTickForTick) {
         EXPECT_EQ(replayed.states, live.states);
         EXPECT_NE(live.states.front(), live.states.back());
     }
+}
+
+TEST_F(EnemiesTest, RandomWalkersReplayAlikeAtPlayVersionZeroWhereTheResolverRunsLast) {
+    const std::string text = test::fixture_text("random_walkers.txt");
+    const std::string bytes = levels::compile_level_bytes(text);
+    const levels::BytesLevel level("random_walkers.txt", bytes);
+    Replay recording;
+    {
+        Game live;
+        live.set_level(Level::object(&level), false);
+        levels::play_moves(live, levels::parse_moves("w150 L"));
+        recording = levels::recorded_replay(live);
+    }
+    // The end map after the recording is played at a play version.
+    auto replayed = [&](int play_version) {
+        Game game;
+        game.play_replay(Level::object(&level), recording, play_version);
+        for (int t = 0; t < 1000 && !game.controller.is_finished(); ++t) game.process(0);
+        game.process(0);
+        std::string out = save_map_bytes(game.get_map());
+        g_play_version = 1;
+        return out;
+    };
+    const std::string v0 = replayed(0);
+    EXPECT_EQ(replayed(0), v0);
+    // A move arrives a tick later at version 0, and the walkers draw in other
+    // ticks: the same recording ends elsewhere.
+    EXPECT_NE(replayed(1), v0);
 }
 
 TEST_F(EnemiesTest, EachKindTakesTheFirstWalkableAnswerOfItsRules) {
