@@ -1,6 +1,9 @@
 #include "engine/Controller.hpp"
 
+#include <optional>
+
 #include "engine/Entity.hpp"
+#include "engine/Map.hpp"
 #include "engine/Replay.hpp"
 
 namespace qar {
@@ -40,6 +43,8 @@ void Controller::record(int code) {
 
 void Controller::do_action(int code) {
     if (!player_) return;
+    std::optional<MapScope> scope;
+    if (map_) scope.emplace(map_);
     switch (code) {
     case 1: case 2: case 3: case 4: player_->e_set_player_intent(Direction(code - 1)); break;
     case 5: player_->e_set_player_intent(Direction::nowhere); break;

@@ -12,6 +12,7 @@
 namespace qar {
 
 class Entity;
+class Map;
 class Replay;
 
 class Controller {
@@ -20,6 +21,10 @@ public:
 
     void set_player(Entity* e) { player_ = e; }
     Entity* get_player() const { return player_; }
+    // The map the controlled entity lives on. Live actions arrive between
+    // ticks, when no map is current, so the controller makes it current
+    // around each action.
+    void set_map(Map* map) { map_ = map; }
 
     // Starts recording into the replay: tick and last recorded tick 0.
     void record(Replay* replay);
@@ -53,6 +58,7 @@ public:
 
 private:
     Entity* player_ = nullptr;
+    Map* map_ = nullptr;
     int mode_ = Live;
     Replay* replay_ = nullptr;
     int tick_ = 0;

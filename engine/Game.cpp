@@ -87,6 +87,7 @@ void Game::set_map(Map* map, bool create_player) {
     if (map == map_) return;
     Map* previous = map_;
     map_ = map;
+    controller.set_map(map);
     MapScope scope(map);
 
     Entity* player = player_kind() ? map->find_one(player_kind()) : nullptr;

@@ -41,6 +41,7 @@ public:
     void e_set_player_intent(Direction d) override { intent = d; }
     void e_pickup_drop() override;
     void e_use_item() override;
+    const Archetype* e_get_inventory() const override { return inventory; }
     void on_add() override;
     void on_die() override;
     void on_change_square(GridRef from, GridRef to) override;
