@@ -40,11 +40,6 @@ bool Safe::e_can_enter(const GridMover& m) const { return is_kind(m, Player_a); 
 
 namespace {
 
-// Kinds of the fixtures family whose own rules arrive with their families;
-// until then each answers as its base.
-class HWall : public ShootableWall {};
-class Copier : public ShootableWall {};
-
 struct Registration {
     Registration() {
         Floor_a = register_tile<Floor>("Floor", Floor_cat);
@@ -52,10 +47,7 @@ struct Registration {
         Damage_a = register_tile<Damage>("Damage", Damage_cat);
         Wall_a = register_tile<Wall>("Wall", Wall_cat);
         AWall_a = register_tile<AWall>("AWall", AWall_cat);
-        register_plain_tile<Wall, "VWall">("Hidden");
-        register_plain_tile<Wall, "IWall">("Fixtures");
-        register_plain_tile<ShootableWall, "TWall">("Fixtures");
-        register_plain_tile<Floor, "ExTWall">("Hidden");
+        register_hidden_walls();
         Grill_a = register_tile<Grill>("Grill", "Fixtures");
         ExGrill_a = register_tile<ExGrill>("ExGrill", "Hidden");
         GrillM_a = register_tile<GrillM>("GrillM", "Fixtures");
@@ -65,19 +57,12 @@ struct Registration {
         Bridge_a = register_tile<Bridge>("Bridge", "Fixtures");
         Suction_a = register_tile<Suction>("Suction", "Fixtures");
         Grille_a = register_tile<Grille>("Grille", Grille_cat);
-        register_plain_tile<HWall, "HWall1">("Fixtures");
-        register_plain_tile<HWall, "HWall2">("Hidden");
-        register_plain_tile<HWall, "HWall3">("Hidden");
-        register_plain_tile<HWall, "HWall4">("Hidden");
-        register_plain_tile<HWall, "HWall5">("Hidden");
+        register_hit_walls();
         Goal_a = register_tile<Goal>("Goal", "Fixtures");
         Frame_a = register_tile<Frame>("Frame", Frame_cat);
         Save_a = register_tile<Save>("Save", "Fixtures");
         UsedSave_a = register_tile<UsedSave>("UsedSave", "Hidden");
-        register_plain_tile<Copier, "CopierL">("Fixtures");
-        register_plain_tile<Copier, "CopierR">("Fixtures");
-        register_plain_tile<Copier, "CopierU">("Fixtures");
-        register_plain_tile<Copier, "CopierD">("Fixtures");
+        register_copiers();
         Evom_a = register_tile<Evom>("Evom", Evom_cat);
         Entrance_a = register_tile<Entrance>("Entrance", "Hidden");
         Unsafe_a = register_tile<Unsafe>("Unsafe", "Hidden");

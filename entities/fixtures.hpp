@@ -112,5 +112,10 @@ public:
 // Registers the 33 marked floors (marked_floors.cpp); called by the family's
 // initialiser.
 void register_marked_floors();
+// The shootable and hidden walls (walls.cpp) and the copiers (copiers.cpp),
+// registered in the family's order.
+void register_hidden_walls();
+void register_hit_walls();
+void register_copiers();
 
 }  // namespace qar::ent
