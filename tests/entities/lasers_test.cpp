@@ -126,6 +126,48 @@ TEST(LaserTest, ManipulatorSplitsABeamSideways) {
     EXPECT_EQ(beams_at(map, {2, 1}), "D");
 }
 
+// What the player's pick-up and drop tell a cell (the player itself would
+// stand in the beam).
+void pick_up(Map* map, GridRef cell) {
+    MapScope scope(map);
+    ListEntity* item = nullptr;
+    map->get_cell(cell).entities.for_each([&](ListEntity& e) {
+        if (!item && e.e_can_pickup()) item = &e;
+    });
+    ASSERT_NE(item, nullptr);
+    item->die();
+    map->for_entities_at(cell, [&](Entity& e) { e.e_picked_up_from(*item); });
+}
+
+void drop(Map* map, GridRef cell, const char* kind) {
+    MapScope scope(map);
+    EntityRef made = Archetype::get(kind)->spawn(map, cell);
+    map->for_entities_at(cell, [&](Entity& e) { e.e_dropped_onto(*made); });
+}
+
+TEST(LaserTest, ItemsPickedUpAndDroppedRetraceTheBeam) {
+    Play play("legend\n. Floor\n# Wall\nT Floor TurR\nx Floor PManip\ngrid\n"
+              "##.##\n##.##\nT.x.#\n##.##\n##.##\n");
+    Map* map = play.map();
+    play.tick(2);
+    EXPECT_EQ(test::beam_cells(map, 4, 2, 2) + test::beam_cells(map, 0, 2, 2), 2);
+    pick_up(map, {2, 2});  // the branches go, the straight beam stays
+    EXPECT_EQ(beams_at(map, {2, 2}), "R");
+    EXPECT_EQ(beams_at(map, {2, 3}), "");
+    EXPECT_EQ(beams_at(map, {2, 4}), "");
+    EXPECT_EQ(beams_at(map, {2, 0}), "");
+    EXPECT_EQ(beams_at(map, {3, 2}), "R");
+
+    drop(map, {2, 2}, "PMirFS");  // a mirror turns it up
+    EXPECT_EQ(beams_at(map, {2, 2}), "U");
+    EXPECT_EQ(beams_at(map, {3, 2}), "");
+    EXPECT_EQ(beams_at(map, {2, 4}), "U");  // on to the map's edge
+    pick_up(map, {2, 2});  // and back
+    EXPECT_EQ(beams_at(map, {2, 2}), "R");
+    EXPECT_EQ(beams_at(map, {2, 3}), "");
+    EXPECT_EQ(beams_at(map, {4, 2}), "-");
+}
+
 TEST(LaserTest, BeamsKillUnlessTheyMeetProtection) {
     for (bool protect : {false, true}) {
         SCOPED_TRACE(protect);
