@@ -7,6 +7,7 @@
 
 #include "engine/MapUtils.hpp"
 #include "entities/bullet.hpp"
+#include "entities/lasers.hpp"
 #include "play.hpp"
 #include "world.hpp"
 
@@ -93,6 +94,14 @@ TEST(GrillSwitch, SwapsEverySwitchableGrillAndLeavesUnsafeAlone) {
 TEST(GrillSwitch, ReArmedGrillKillsItsOccupantsFromVersion5) {
     for (int version : {4, 5}) {
         World w({"XLM", "..."}, grills(), version);
+        {
+            // A beam passing through the cell: one that ended in a clear
+            // cell would go at once.
+            MapScope scope(w.map.get());
+            w.map->get_cell({1, 1}).entities.for_each([](ListEntity& e) {
+                if (auto* b = dynamic_cast<ent::LaserBeam*>(&e)) b->back = Direction::left, b->out = Direction::right;
+            });
+        }
         shoot(w, {2, 1});
         EXPECT_EQ(w.at({1, 1}), "Grill LaserBeam") << version;
         if (version < 5) {
