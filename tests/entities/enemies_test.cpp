@@ -296,8 +296,8 @@ TEST_F(EnemiesTest, BulletsAndExplosionsKillEnemiesAndTheLastDeathOpensTheLocks)
     {
         // A bullet entering an enemy's cell explodes the whole cell.
         MapScope scope(play.map());
+        // A bullet added in the enemy's cell enters it at once.
         EntityRef bullet = ent::Bullet_a->spawn(play.map(), {1, 1});
-        mover_at(play, {1, 1})->e_enter(static_cast<ent::Bullet&>(*bullet));
         EXPECT_TRUE(bullet->is_dead());
     }
     EXPECT_EQ(play.cell(1, 1), "Damage");
