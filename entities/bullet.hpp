@@ -29,6 +29,7 @@ public:
     void save(std::ostream& os) const override;
     void load(std::istream& is, GridRef square) override;
     Coord get_position() const override { return position; }
+    Coord e_get_velocity() const override { return velocity; }
     void set_location(GridRef g) override { position = g.center(); }
     void e_clone(GridRef) override {}  // a copier never copies a bullet
     void e_cross_into(GridMover& mover) override;

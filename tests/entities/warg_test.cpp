@@ -10,6 +10,7 @@
 #include "engine/MapUtils.hpp"
 #include "engine/ai.hpp"
 #include "engine/signals.hpp"
+#include "entities/bullet.hpp"
 #include "entities/enemies.hpp"
 #include "entities/explosions.hpp"
 #include "entities/levels/TextLevel.hpp"
@@ -63,6 +64,19 @@ TEST_F(WargTest, AIChargesAlongTheLongerAxisAndRunsFromDanger) {
         const Force f = ai->get_intent();
         EXPECT_EQ(f.direction, c.expected);
     }
+}
+
+TEST_F(WargTest, AIWillNotStepInFrontOfAFlyingBullet) {
+    Play play(level("", "A...P\n.....\n"));
+    MapScope scope(play.map());
+    GridMover* ai = mover_at(play, {0, 1});
+    ai->process();
+    ASSERT_EQ(ai->get_intent().direction, Direction::right);
+    // A bullet flying left toward the cell the enemy would charge into.
+    EntityRef bullet = ent::Bullet_a->spawn(play.map(), {2, 1});
+    static_cast<ent::Bullet&>(*bullet).velocity = {-170, 0};
+    ai->process();
+    EXPECT_NE(ai->get_intent().direction, Direction::right);
 }
 
 TEST_F(WargTest, AIWalksUpToThePlayerAndLeavesAKeyWhenItDies) {
