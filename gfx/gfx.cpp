@@ -31,17 +31,6 @@ public:
         std::fputs("gfx: ", stderr);
         std::vfprintf(stderr, format, args);
     }
-    void profiler_begin(const char*, std::uint32_t, const char*, std::uint16_t) override {}
-    void profiler_begin_literal(const char*, std::uint32_t, const char*, std::uint16_t) override {}
-    void profiler_end() override {}
-    std::uint32_t cache_read_size(std::uint64_t) override { return 0; }
-    bool cache_read(std::uint64_t, void*, std::uint32_t) override { return false; }
-    void cache_write(std::uint64_t, const void*, std::uint32_t) override {}
-    void screen_shot(const char*, std::uint32_t, std::uint32_t, std::uint32_t, const void*, std::uint32_t,
-                     bool) override {}
-    void capture_begin(std::uint32_t, std::uint32_t, std::uint32_t, TextureFormat::Enum, bool) override {}
-    void capture_end() override {}
-    void capture_frame(const void*, std::uint32_t) override {}
 };
 
 StderrCallback s_stderr_callback;

@@ -162,18 +162,20 @@ public:
     virtual ~CallbackI() = default;
     virtual void fatal(const char* file, std::uint16_t line, Fatal::Enum code, const char* text) = 0;
     virtual void trace_vargs(const char* file, std::uint16_t line, const char* format, va_list args) = 0;
-    virtual void profiler_begin(const char* name, std::uint32_t abgr, const char* file, std::uint16_t line) = 0;
-    virtual void profiler_begin_literal(const char* name, std::uint32_t abgr, const char* file, std::uint16_t line) = 0;
-    virtual void profiler_end() = 0;
-    virtual std::uint32_t cache_read_size(std::uint64_t id) = 0;
-    virtual bool cache_read(std::uint64_t id, void* data, std::uint32_t size) = 0;
-    virtual void cache_write(std::uint64_t id, const void* data, std::uint32_t size) = 0;
+    // Profiling, the shader cache, screen shots and captures are optional:
+    // a callback overrides only what it uses.
+    virtual void profiler_begin(const char* name, std::uint32_t abgr, const char* file, std::uint16_t line) {}
+    virtual void profiler_begin_literal(const char* name, std::uint32_t abgr, const char* file, std::uint16_t line) {}
+    virtual void profiler_end() {}
+    virtual std::uint32_t cache_read_size(std::uint64_t id) { return 0; }
+    virtual bool cache_read(std::uint64_t id, void* data, std::uint32_t size) { return false; }
+    virtual void cache_write(std::uint64_t id, const void* data, std::uint32_t size) {}
     virtual void screen_shot(const char* path, std::uint32_t width, std::uint32_t height, std::uint32_t pitch,
-                             const void* data, std::uint32_t size, bool yflip) = 0;
+                             const void* data, std::uint32_t size, bool yflip) {}
     virtual void capture_begin(std::uint32_t width, std::uint32_t height, std::uint32_t pitch,
-                               TextureFormat::Enum format, bool yflip) = 0;
-    virtual void capture_end() = 0;
-    virtual void capture_frame(const void* data, std::uint32_t size) = 0;
+                               TextureFormat::Enum format, bool yflip) {}
+    virtual void capture_end() {}
+    virtual void capture_frame(const void* data, std::uint32_t size) {}
 };
 
 // Where the OpenGL context comes from.

@@ -8,42 +8,14 @@
 #include <cstring>
 #include <string>
 
+#include "gfx/check_programs.hpp"
 #include "gfx/gfx.hpp"
 #include "gfx/shader_entry.hpp"
 
 namespace {
 
 using namespace qar::gfx;
-
-const char* const instanced_vs = R"(#version 330 core
-in vec3 a_position;
-in vec4 i_data0;
-in vec4 i_data1;
-in vec4 i_data2;
-in vec4 i_data3;
-in vec4 i_data4;
-uniform mat4 u_viewProj;
-out vec4 v_color;
-void main() {
-    gl_Position = u_viewProj * mat4(i_data0, i_data1, i_data2, i_data3) * vec4(a_position, 1.0);
-    v_color = i_data4;
-}
-)";
-const char* const flat_vs = R"(#version 330 core
-in vec3 a_position;
-uniform mat4 u_modelViewProj;
-void main() { gl_Position = u_modelViewProj * vec4(a_position, 1.0); }
-)";
-const char* const varying_fs = R"(#version 330 core
-in vec4 v_color;
-out vec4 o_color;
-void main() { o_color = v_color; }
-)";
-const char* const flat_fs = R"(#version 330 core
-uniform vec4 u_color;
-out vec4 o_color;
-void main() { o_color = u_color; }
-)";
+using namespace qar::gfx::check_programs;
 
 ProgramHandle program(const char* vs, const char* fs) {
     const std::string v = make_shader_entry(ShaderStage::Vertex, vs), f = make_shader_entry(ShaderStage::Fragment, fs);

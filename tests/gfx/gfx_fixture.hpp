@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "gfx/check_programs.hpp"
 #include "gfx/gfx.hpp"
 #include "gfx/shader_entry.hpp"
 
@@ -28,55 +29,10 @@ public:
         std::vsnprintf(buf, sizeof buf, format, args);
         traces.emplace_back(buf);
     }
-    void profiler_begin(const char*, std::uint32_t, const char*, std::uint16_t) override {}
-    void profiler_begin_literal(const char*, std::uint32_t, const char*, std::uint16_t) override {}
-    void profiler_end() override {}
-    std::uint32_t cache_read_size(std::uint64_t) override { return 0; }
-    bool cache_read(std::uint64_t, void*, std::uint32_t) override { return false; }
-    void cache_write(std::uint64_t, const void*, std::uint32_t) override {}
-    void screen_shot(const char*, std::uint32_t, std::uint32_t, std::uint32_t, const void*, std::uint32_t,
-                     bool) override {}
-    void capture_begin(std::uint32_t, std::uint32_t, std::uint32_t, TextureFormat::Enum, bool) override {}
-    void capture_end() override {}
-    void capture_frame(const void*, std::uint32_t) override {}
 };
 
 using Rgba = std::array<int, 4>;
-
-inline const char* const flat_vs = R"(#version 330 core
-in vec3 a_position;
-uniform mat4 u_modelViewProj;
-void main() { gl_Position = u_modelViewProj * vec4(a_position, 1.0); }
-)";
-
-inline const char* const flat_fs = R"(#version 330 core
-uniform vec4 u_color;
-out vec4 o_color;
-void main() { o_color = u_color; }
-)";
-
-// Instance vectors 0-3 are the model matrix's columns, vector 4 the colour.
-inline const char* const instanced_vs = R"(#version 330 core
-in vec3 a_position;
-in vec4 i_data0;
-in vec4 i_data1;
-in vec4 i_data2;
-in vec4 i_data3;
-in vec4 i_data4;
-uniform mat4 u_viewProj;
-out vec4 v_color;
-void main() {
-    mat4 model = mat4(i_data0, i_data1, i_data2, i_data3);
-    gl_Position = u_viewProj * model * vec4(a_position, 1.0);
-    v_color = i_data4;
-}
-)";
-
-inline const char* const varying_fs = R"(#version 330 core
-in vec4 v_color;
-out vec4 o_color;
-void main() { o_color = v_color; }
-)";
+using namespace check_programs;
 
 inline const char* const vertex_color_vs = R"(#version 330 core
 in vec3 a_position;
