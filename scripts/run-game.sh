@@ -5,5 +5,6 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 BUILD=${BUILD:-build/release}
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQAR_TESTS=OFF
-cmake --build "$BUILD" --target dromquilex
+# The game and the built-in level files that name its save points.
+cmake --build "$BUILD" --target dromquilex qar_levels
 exec "$BUILD/dromquilex" "$@"
