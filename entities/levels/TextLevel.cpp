@@ -26,14 +26,14 @@ constexpr char see_cells_char = '?';  // a grid cell described by a "cell" line
 constexpr char comment_char = ';';
 constexpr const char* default_generator = "341 341 341";
 
-struct EntitySpec {
+struct EntityEntry {
     std::string kind;
     std::vector<std::pair<std::string, std::string>> props;
 };
 
-struct CellSpec {
+struct CellEntry {
     std::string tile;  // empty for none
-    std::vector<EntitySpec> entities;
+    std::vector<EntityEntry> entities;
     int line = 0;
 };
 
@@ -76,8 +76,8 @@ long parse_int(const std::string& s, int line, const char* what) {
     return v;
 }
 
-EntitySpec parse_entity(const std::string& word, int line) {
-    EntitySpec e;
+EntityEntry parse_entity(const std::string& word, int line) {
+    EntityEntry e;
     const auto open = word.find('(');
     e.kind = word.substr(0, open);
     if (e.kind.empty()) throw LevelError(line, "missing kind name in " + word);
@@ -96,8 +96,8 @@ EntitySpec parse_entity(const std::string& word, int line) {
     return e;
 }
 
-CellSpec parse_cell(const std::vector<std::string>& ws, std::size_t first, int line) {
-    CellSpec c;
+CellEntry parse_cell(const std::vector<std::string>& ws, std::size_t first, int line) {
+    CellEntry c;
     c.line = line;
     if (first >= ws.size()) throw LevelError(line, "missing tile (write - for none)");
     if (ws[first] != "-") c.tile = ws[first];
@@ -160,23 +160,23 @@ std::string to_hex(const std::string& bytes) {
 }
 
 // Applies the named properties to a freshly made entity.
-void apply_props(Entity& e, const EntitySpec& spec, int line) {
+void apply_props(Entity& e, const EntityEntry& entry, int line) {
     auto* mover = dynamic_cast<GridMover*>(&e);
-    for (const auto& [key, value] : spec.props) {
+    for (const auto& [key, value] : entry.props) {
         if (key == "record") {
-            if (spec.props.size() != 1) throw LevelError(line, "record= stands alone");
+            if (entry.props.size() != 1) throw LevelError(line, "record= stands alone");
             std::istringstream is(from_hex(value, line));
             is.exceptions(std::ios::failbit | std::ios::badbit);
             try {
                 e.load(is, e.get_position().square());
             } catch (const std::ios::failure&) {
-                throw LevelError(line, "record of " + spec.kind + " cut short");
+                throw LevelError(line, "record of " + entry.kind + " cut short");
             } catch (const CorruptFile&) {
-                throw LevelError(line, "bad record of " + spec.kind);
+                throw LevelError(line, "bad record of " + entry.kind);
             } catch (const Archetype::Missing& m) {
                 throw LevelError(line, "unknown kind in record: " + m.name);
             }
-            if (is.peek() != std::char_traits<char>::eof()) throw LevelError(line, "record of " + spec.kind + " too long");
+            if (is.peek() != std::char_traits<char>::eof()) throw LevelError(line, "record of " + entry.kind + " too long");
         } else if (key == "facing" && mover) {
             mover->set_orientation(parse_direction(value, line));
         } else if (key == "momentum" && mover) {
@@ -191,19 +191,19 @@ void apply_props(Entity& e, const EntitySpec& spec, int line) {
                 if (!ent::is_item_kind(carried)) throw LevelError(line, value + " is not an item");
                 b->item = carried;
             } else {
-                throw LevelError(line, spec.kind + " carries nothing");
+                throw LevelError(line, entry.kind + " carries nothing");
             }
         } else if (key == "phased" && dynamic_cast<ent::Player*>(&e)) {
             static_cast<ent::Player&>(e).phased = value.empty() || parse_int(value, line, "phase") != 0;
         } else if (key == "time" && dynamic_cast<ent::Timer*>(&e)) {
             static_cast<ent::Timer&>(e).time = static_cast<std::int32_t>(parse_int(value, line, "time"));
         } else {
-            throw LevelError(line, spec.kind + " has no property " + key);
+            throw LevelError(line, entry.kind + " has no property " + key);
         }
     }
 }
 
-void place(Map* map, GridRef g, const CellSpec& cell) {
+void place(Map* map, GridRef g, const CellEntry& cell) {
     if (!cell.tile.empty()) {
         const Archetype* a = kind_named(cell.tile, cell.line);
         EntityRef r = a->factory(map, g);
@@ -213,16 +213,16 @@ void place(Map* map, GridRef g, const CellSpec& cell) {
         }
         map->add_entity(r.get_entity_pointer(), true);
     }
-    for (const EntitySpec& spec : cell.entities) {
-        const Archetype* a = kind_named(spec.kind, cell.line);
+    for (const EntityEntry& entry : cell.entities) {
+        const Archetype* a = kind_named(entry.kind, cell.line);
         EntityRef r = a->factory(map, g);
         if (r.kind() != EntityRef::List) {
             if (r.kind() == EntityRef::Tile) map->get_cell(g).tile = 255;
-            throw LevelError(cell.line, spec.kind + " is a tile: it goes first in a cell");
+            throw LevelError(cell.line, entry.kind + " is a tile: it goes first in a cell");
         }
         Entity* e = r.get_entity_pointer();
         try {
-            apply_props(*e, spec, cell.line);
+            apply_props(*e, entry, cell.line);
             e->on_load();
         } catch (...) {
             delete e;
@@ -231,7 +231,7 @@ void place(Map* map, GridRef g, const CellSpec& cell) {
         try {
             map->add_entity(e, true);
         } catch (const std::exception& x) {
-            throw LevelError(cell.line, spec.kind + ": " + x.what());
+            throw LevelError(cell.line, entry.kind + ": " + x.what());
         }
     }
 }
@@ -272,9 +272,9 @@ TextLevel compile_level(const std::string& text) {
     GridRef size{-1, -1};
     std::string solution;
     bool anonymous = false;
-    std::map<char, CellSpec> legend;
+    std::map<char, CellEntry> legend;
     std::vector<std::string> rows;
-    std::vector<std::pair<GridRef, CellSpec>> cells;
+    std::vector<std::pair<GridRef, CellEntry>> cells;
     int grid_line = 0;
 
     enum Section { Header, Legend, Grid, Cells } section = Header;
@@ -385,10 +385,10 @@ TextLevel compile_level(const std::string& text) {
     out.solution = solution;
 
     MapScope scope(map);
-    std::map<std::pair<int, int>, const CellSpec*> overrides;
-    for (const auto& [g, spec] : cells) {
-        if (!map->is_in_bounds(g)) throw LevelError(spec.line, "cell outside the grid");
-        overrides[{g.x, g.y}] = &spec;
+    std::map<std::pair<int, int>, const CellEntry*> overrides;
+    for (const auto& [g, entry] : cells) {
+        if (!map->is_in_bounds(g)) throw LevelError(entry.line, "cell outside the grid");
+        overrides[{g.x, g.y}] = &entry;
     }
     for (std::int32_t r = 0; r < height; ++r) {
         const std::string& row = rows[r];
