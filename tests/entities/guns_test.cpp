@@ -99,26 +99,12 @@ TEST(GunTest, MissileAndHandGun) {
 
 // Text fixtures played with their move strings, and their end states.
 TEST(GunTest, Fixtures) {
-    const struct {
-        const char* file;
-        const char* moves;  // null: the fixture's solution
-        bool won, died;
-        std::vector<std::pair<GridRef, std::string>> cells;
-    } cases[] = {
+    test::check_fixture_ends({
         {"gun_twall.txt", nullptr, true, false, {{{5, 1}, "ExTWall"}, {{2, 1}, "GunR"}}},
         // Walking straight after the bullet runs into it.
         {"gun_twall.txt", "R R R R R R", false, true, {}},
         {"in_flight.txt", "w120", false, false, {{{4, 2}, "ExTWall"}}},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.file);
-        Play play(test::fixture_text(c.file));
-        play.run(c.moves ? c.moves : play.level.solution);
-        EXPECT_EQ(play.won, c.won);
-        EXPECT_EQ(play.died, c.died);
-        for (const auto& [g, kinds] : c.cells) EXPECT_EQ(play.cell(g.x, g.y), kinds) << g;
-        EXPECT_EQ(ent::count_bullets(play.map()), 0);
-    }
+    });
 }
 
 }  // namespace

@@ -189,25 +189,11 @@ TEST(LaserTest, BeamsKillUnlessTheyMeetProtection) {
 
 // Text fixtures played with their move strings, and their end states.
 TEST(LaserTest, Fixtures) {
-    const struct {
-        const char* file;
-        const char* moves;  // null: the fixture's solution
-        bool won, died;
-        std::vector<std::pair<GridRef, std::string>> cells;
-    } cases[] = {
+    test::check_fixture_ends({
         {"laser_block.txt", nullptr, true, false, {{{1, 3}, "Floor LaserBeam Block"}}},
         // Without the block's shadow the beam kills.
         {"laser_block.txt", "R U U", false, true, {}},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.file);
-        Play play(test::fixture_text(c.file));
-        play.run(c.moves ? c.moves : play.level.solution);
-        EXPECT_EQ(play.won, c.won);
-        EXPECT_EQ(play.died, c.died);
-        for (const auto& [g, kinds] : c.cells) EXPECT_EQ(play.cell(g.x, g.y), kinds) << g;
-        EXPECT_EQ(ent::count_bullets(play.map()), 0);
-    }
+    });
 }
 
 }  // namespace

@@ -83,23 +83,9 @@ TEST(OnionTest, FifthBounceKills) {
 
 // Text fixtures played with their move strings, and their end states.
 TEST(OnionTest, Fixtures) {
-    const struct {
-        const char* file;
-        const char* moves;  // null: the fixture's solution
-        bool won, died;
-        std::vector<std::pair<GridRef, std::string>> cells;
-    } cases[] = {
+    test::check_fixture_ends({
         {"onion_burst.txt", nullptr, false, false, {{{4, 1}, "Damage"}, {{2, 1}, "GunR Player"}}},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.file);
-        Play play(test::fixture_text(c.file));
-        play.run(c.moves ? c.moves : play.level.solution);
-        EXPECT_EQ(play.won, c.won);
-        EXPECT_EQ(play.died, c.died);
-        for (const auto& [g, kinds] : c.cells) EXPECT_EQ(play.cell(g.x, g.y), kinds) << g;
-        EXPECT_EQ(ent::count_bullets(play.map()), 0);
-    }
+    });
 }
 
 }  // namespace

@@ -85,4 +85,25 @@ struct Heard {
     ~Heard() { ent::clear_all_signals(); }
 };
 
+// A text fixture played with a move string (null: its solution), and what
+// must hold at the end: won or died, kinds in given cells, no bullet left.
+struct FixtureEnd {
+    const char* file;
+    const char* moves;
+    bool won, died;
+    std::vector<std::pair<GridRef, std::string>> cells;
+};
+
+inline void check_fixture_ends(const std::vector<FixtureEnd>& cases) {
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        Play play(fixture_text(c.file));
+        play.run(c.moves ? c.moves : play.level.solution);
+        EXPECT_EQ(play.won, c.won);
+        EXPECT_EQ(play.died, c.died);
+        for (const auto& [g, kinds] : c.cells) EXPECT_EQ(play.cell(g.x, g.y), kinds) << g;
+        EXPECT_EQ(ent::count_bullets(play.map()), 0);
+    }
+}
+
 }  // namespace qar::test
