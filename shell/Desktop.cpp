@@ -4,7 +4,7 @@
 
 #include "audio/audio.hpp"
 #include "campaign/Unlock.hpp"
-#include "editor/Editor.hpp"
+#include "editor/BgfxEditor.hpp"
 #include "engine/Archetype.hpp"
 #include "engine/Game.hpp"
 #include "engine/View.hpp"
@@ -50,7 +50,7 @@ void init(int argc, char** argv) {
     load_controls();
     audio::init(g_game);
     g_view = new BgfxView(g_game);
-    g_editor = new Editor(g_game);
+    g_editor = new BgfxEditor(g_game);
     Unlock::init();
     g_view->show_menu("");
     g_view->add_timer([](float dt) { audio::process(dt); });
