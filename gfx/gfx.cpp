@@ -1322,6 +1322,16 @@ ProgramHandle create_program(ShaderHandle vs, ShaderHandle fs, bool destroy_shad
     return h;
 }
 
+std::vector<std::string> get_program_uniforms(ProgramHandle handle) {
+    std::vector<std::string> names;
+    const ProgramRec* p = s ? s->programs.get(handle.idx) : nullptr;
+    if (!p) return names;
+    for (const UniformSlot& slot : p->uniforms) {
+        if (slot.uniform < s->uniforms.size()) names.push_back(s->uniforms[slot.uniform].name);
+    }
+    return names;
+}
+
 UniformHandle create_uniform(const char* name, UniformType::Enum type, std::uint16_t num) {
     UniformHandle h;
     if (!ready("create_uniform") || !name) return h;

@@ -26,6 +26,7 @@
 #include <cstdarg>
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "gfx/defines.hpp"
@@ -285,6 +286,10 @@ const Stats* get_stats();
 
 ShaderHandle create_shader(const Memory* mem);
 ProgramHandle create_program(ShaderHandle vs, ShaderHandle fs, bool destroy_shaders = false);
+// The uniforms a linked program reads, by name, without the built-in ones;
+// empty for an invalid handle. Lets checks find shaders that read a name no
+// uniform is created for.
+std::vector<std::string> get_program_uniforms(ProgramHandle handle);
 
 // The same name always gives the same handle, also after every reference was
 // destroyed; a second create adds a reference.
