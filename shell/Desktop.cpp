@@ -14,6 +14,7 @@
 #include "shell/log.hpp"
 #include "shell/system.hpp"
 #include "ui/GUI.hpp"
+#include "ui/UIHost.hpp"
 
 namespace qar::Desktop {
 
@@ -26,13 +27,15 @@ View* g_view = nullptr;
 Editor* g_editor = nullptr;
 
 // The running game, with the user interface's level-ended and
-// playback-finished handlers subscribed to its signals (the user interface
-// has none yet). The game starts on a blank map of "Floor" with a "Player":
-// while the entity catalogue is not part of the program there are no such
+// playback-finished handlers subscribed to its signals. The game starts on
+// a blank map of "Floor" with a "Player": while the entity catalogue is not part of the program there are no such
 // kinds, and the view, audio and the editor are made without a game.
 Game* create_game() {
     try {
-        return new Game();
+        Game* game = new Game();
+        game->level_ended.subscribe(GUI::level_ended);
+        game->playback_finished.subscribe(GUI::playback_finished);
+        return game;
     } catch (const Archetype::Missing& e) {
         log << "No game: " << e.what() << "\n";
         return nullptr;
@@ -54,6 +57,7 @@ void init(int argc, char** argv) {
     Unlock::init();
     g_view->show_menu("");
     g_view->add_timer([](float dt) { audio::process(dt); });
+    GUI::set_host(desktop_ui_host());
     GUI::init();
 }
 

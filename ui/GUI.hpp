@@ -1,22 +1,96 @@
 #pragma once
-// The user interface's facade: start, stop, frame and the input entry points
-// that the shell calls first for every event.
-// Stand-in until the user interface lands: it has no pages, so it consumes
-// nothing and draws nothing.
+// The user interface's root: the registry of pages by name, the navigation
+// stack of navigation strings ("name" or "name?argument"), the current page,
+// the modal message box and the vector-drawing context with its fonts. The
+// shell and the view reach it only through the facade qar::GUI; pages reach
+// it through their base class (ui/Page.hpp).
+#include <map>
 #include <string>
+#include <vector>
 
 #include "shell/Key.hpp"
+#include "ui/Message.hpp"
+#include "vg/vg.hpp"
 
-namespace qar::GUI {
+namespace qar {
 
-// Pushes the first page: "login" when translocated or started with
+class Page;
+class UIHost;
+struct LevelResult;
+
+// Font numbers, in creation order; pages select faces by these.
+namespace Font {
+enum Enum : int { Astera = 0, BellGothic, Ethnocentric, Futura, Nevis, OspDin, Dingbats, Count };
+}
+
+class NVGUI {
+public:
+    NVGUI();
+
+    std::map<std::string, Page*> pages;  // the registry
+    std::vector<std::string> stack;      // navigation strings; the top is the last
+    Page* current = nullptr;             // receives frames and input; null until a navigation succeeds
+    Message message;
+    std::string nav_string;     // the last navigation string, whole
+    std::string current_name;   // its page-name part
+    std::string previous_name;  // current_name before the last navigation
+    std::vector<int> intl_fonts;  // the international fallback fonts once loaded
+    vg::Context* ctx = nullptr;   // set once started
+    std::string initial = "update";
+    UIHost* host;  // a host with nothing behind it until one is set
+
+    // Once: fonts, pages, the message box, the first page (needs a host).
+    void init();
+    void exit();
+    void process(float dt);
+    // Makes the named page current with its argument; the stack is untouched.
+    void navigate(const std::string& s);
+    void push(const std::string& s);
+    // Fewer than two entries: ends the program (status 0).
+    void pop();
+    // Empty stack: ends the program (status 0); else the top becomes s.
+    void replace(const std::string& s);
+    void load_international_fonts();
+    // A failed service request: the page "error" takes the top entry's
+    // place; with an empty stack the program ends (status 0).
+    void service_failed();
+};
+
+extern NVGUI g_static_nvgui;
+extern NVGUI* mod_nvgui;     // the facade's root
+extern NVGUI* g_page_nvgui;  // the pages' root; set before the first page exists
+
+// Page objects register themselves by name from a static registration; the
+// root constructs them (through `make`) when it starts, in registration
+// order, and never deletes them. A name registered twice keeps the later page.
+struct PageRegistration {
+    PageRegistration(const char* name, Page* (*make)());
+};
+
+// Sets g_page_nvgui and fills `pages` with every registered page.
+void register_pages(NVGUI& root, std::map<std::string, Page*>& pages);
+
+namespace GUI {
+
+// Before init: the program parts the user interface drives.
+void set_host(UIHost& host);
+
+// Starts the root once: "login" first when translocated or started with
 // "--no-update", otherwise the initial page ("update").
 void init();
 void exit();
 void process(float dt);
 void set_initial(const std::string& page);
 void navigate(const std::string& target);
+void event(const std::string& name, const char* arg);
+void level_ended(const LevelResult& result);
+void playback_finished();
 void resize(int width, int height);
+void editor_tool_changed();
+
+// The frame rasterised by the last process(): the view uploads its dirty
+// rectangle and draws it over the scene. Empty before the first frame.
+vg::FrameImage frame_image();
 
 bool inject_key_down(Key key);
 void inject_key_up(Key key);
@@ -32,4 +106,5 @@ void inject_button_up(int button);
 void inject_gain_focus();
 void inject_lose_focus();
 
-}  // namespace qar::GUI
+}  // namespace GUI
+}  // namespace qar
