@@ -1,6 +1,7 @@
 // The desktop application's host of the user interface. Only the desktop's
 // start-up refers to it, so programs that bring their own host (tests) never
 // link the desktop's objects through it.
+#include "audio/audio.hpp"
 #include "engine/View.hpp"
 #include "shell/Desktop.hpp"
 #include "shell/system.hpp"
@@ -18,7 +19,7 @@ public:
     const ControlScheme& get_controls() override { return Desktop::get_controls(); }
     int window_width() override { return g_window_width; }
     int window_height() override { return g_window_height; }
-    void ui_event(const char*) override {}
+    void ui_event(const char* name) override { audio::ui_event(name); }
     void set_mouse_cursor_visible(bool visible) override { system::set_mouse_cursor_visible(visible); }
     void start_text_editing() override { system::start_text_editing(); }
     void stop_text_editing() override { system::stop_text_editing(); }
