@@ -126,5 +126,37 @@ TEST_F(RenderTest, MatchesTheGoldenPicture) {
     EXPECT_LT(off, 200) << "compare " << actual << " with " << golden;
 }
 
+TEST_F(RenderTest, SelectionEndingInATwoByteCharacterIsMarked) {
+    RecordingPage& p = page("update");
+    p.body = [](RecordingPage& page) {
+        if (page.pass == Pass::Draw) {
+            vg::font_face_id(page.ctx, Font::Futura);
+            vg::font_size(page.ctx, 25);
+            vg::text_align(page.ctx, vg::Align::Left | vg::Align::Middle);
+        }
+        page.text_field(100, 100, 300, 40, 110, 0, "a\xC3\xA9", 0);
+    };
+    p.focus = -1;
+    GUI::inject_key_down(key(KeyCodes::Tab));  // editing starts with "aé" selected
+    ASSERT_TRUE(p.editing);
+    GUI::process(0);
+    EXPECT_GT(count_near(110, 102, 150, 138, accent), 100);
+}
+
+TEST_F(RenderTest, FlagsNeedTwoLetters) {
+    struct Case {
+        const char* code;
+        bool drawn;
+    };
+    for (const Case& c : {Case{"AB", true}, Case{"A", false}, Case{"", false}, Case{nullptr, false}}) {
+        page("update").body = [code = c.code](RecordingPage& page) { page.flag(500, 100, 78, 38, code); };
+        GUI::process(0);
+        int inked = 0;
+        for (int y = 100; y < 138; ++y)
+            for (int x = 500; x < 578; ++x) inked += pixel(x, y).a > 0;
+        EXPECT_EQ(inked > 0, c.drawn) << (c.code ? c.code : "null");
+    }
+}
+
 }  // namespace
 }  // namespace qar::test

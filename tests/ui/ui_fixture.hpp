@@ -45,7 +45,9 @@ public:
     bool text_input_on = false;
     float text_rect[4] = {};
 
-    Game* get_game() override { return nullptr; }
+    Game* game = nullptr;
+
+    Game* get_game() override { return game; }
     View* get_view() override { return &view; }
     Editor* get_editor() override { return nullptr; }
     const ControlScheme& get_controls() override { return controls; }
@@ -65,6 +67,7 @@ public:
     std::vector<std::string> calls;
     std::function<void(RecordingPage&)> body;
     bool intl = false;
+    bool pause = true;
 
     using Page::enter;
     void enter(const char* arg) override {
@@ -80,6 +83,7 @@ public:
     void default_action() override { calls.push_back("default"); }
     void cancel() override { calls.push_back("cancel"); }
     bool wants_international_fonts() override { return intl; }
+    bool wants_pause() override { return pause; }
     void ui() override {
         if (body) body(*this);
     }
