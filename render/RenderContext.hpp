@@ -1,0 +1,36 @@
+#pragma once
+// Render contexts: Main (the window), Swatch (the editor's brush preview) and
+// Preview (level thumbnails). A context is a block of fourteen consecutive
+// renderer views, one per pass; drawing code addresses a pass as the current
+// context's first view plus the pass index, so the same drawing works in
+// every context.
+namespace qar {
+
+struct RenderContext {
+    // 0 Main, 1 Swatch, 2 Preview.
+    static thread_local int id;
+    // The renderer view of the current context's first pass: 14 * id.
+    static thread_local int offset;
+};
+
+struct Pass {
+    enum Enum {
+        Objects,
+        Shadows,
+        GlowingTransparent,
+        CompToGlow,
+        ShadowBuffer,
+        GlowToComp,
+        TransparentObjects,
+        GlowToBlur,
+        Utility,
+        Overlay,
+        CompToBackBuf,
+        NVGUI,
+        Swatch,
+        Wipe,
+        Count
+    };
+};
+
+}  // namespace qar
