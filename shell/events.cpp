@@ -8,10 +8,6 @@
 
 namespace qar {
 
-int g_window_width = 800;
-int g_window_height = 450;
-float g_window_aspect_ratio = 16.0f / 9.0f;
-
 namespace {
 
 bool g_precise_scrolling = false;

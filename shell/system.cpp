@@ -17,6 +17,13 @@ unsigned char g_translocated = 0;
 
 namespace qar {
 
+// Declared with the desktop (shell/Desktop.hpp), which keeps them up to date;
+// defined here so that the renderer's cameras read them without the window
+// library.
+int g_window_width = 800;
+int g_window_height = 450;
+float g_window_aspect_ratio = 16.0f / 9.0f;
+
 std::string get_version() { return QAR_VERSION; }
 std::wstring get_version_w() { return L"" QAR_VERSION; }
 

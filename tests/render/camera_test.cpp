@@ -158,8 +158,12 @@ TEST_F(CameraTest, GameCameraEasesTowardTheControlledEntityWithoutOvershoot) {
         EXPECT_LT(g_camera.track[0], 10.0f);
         EXPECT_NEAR((-6 - g_camera.track[1]) / -6, left, 1e-5f);
         EXPECT_NEAR(g_camera.track[2] / 0.5f, left, 1e-5f);
-        if (step == 5) EXPECT_GT(left, 0.5f);
-        if (step == 6) EXPECT_LT(left, 0.5f);
+        if (step == 5) {
+            EXPECT_GT(left, 0.5f);
+        }
+        if (step == 6) {
+            EXPECT_LT(left, 0.5f);
+        }
         last_x = g_camera.track[0];
     }
     EXPECT_EQ(g_camera.distance, g_follow_distance);
