@@ -1,0 +1,458 @@
+// The update worker against a loopback feed, and the installer in a child
+// process. The transport here keeps the program's rule: the worker's GET
+// waits until the main thread's pump performs it.
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <sodium.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <syslog.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "updater/Updater.hpp"
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+// ---- a stored zip archive -----------------------------------------------------------
+
+struct Entry {
+    std::string name;
+    std::string data;
+    unsigned mode = 0100644;  // 0120777 for a link, whose data is its target
+};
+
+std::uint32_t crc32(const std::string& s) {
+    std::uint32_t c = 0xFFFFFFFF;
+    for (unsigned char b : s) {
+        c ^= b;
+        for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1)));
+    }
+    return ~c;
+}
+
+void put(std::string& s, std::uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) s.push_back(static_cast<char>(v >> (8 * i)));
+}
+
+std::string zip(const std::vector<Entry>& entries) {
+    std::string out, dir;
+    for (const Entry& e : entries) {
+        const std::uint32_t offset = static_cast<std::uint32_t>(out.size());
+        const std::uint32_t crc = crc32(e.data), size = static_cast<std::uint32_t>(e.data.size());
+        put(out, 0x04034b50, 4);
+        put(out, 10, 2), put(out, 0, 2), put(out, 0, 2), put(out, 0, 2), put(out, 0x21, 2);
+        put(out, crc, 4), put(out, size, 4), put(out, size, 4);
+        put(out, static_cast<std::uint32_t>(e.name.size()), 2), put(out, 0, 2);
+        out += e.name + e.data;
+        put(dir, 0x02014b50, 4);
+        put(dir, 0x031e, 2), put(dir, 10, 2), put(dir, 0, 2), put(dir, 0, 2), put(dir, 0, 2), put(dir, 0x21, 2);
+        put(dir, crc, 4), put(dir, size, 4), put(dir, size, 4);
+        put(dir, static_cast<std::uint32_t>(e.name.size()), 2), put(dir, 0, 2), put(dir, 0, 2);
+        put(dir, 0, 2), put(dir, 0, 2), put(dir, e.mode << 16, 4), put(dir, offset, 4);
+        dir += e.name;
+    }
+    const std::uint32_t at = static_cast<std::uint32_t>(out.size());
+    out += dir;
+    put(out, 0x06054b50, 4), put(out, 0, 2), put(out, 0, 2);
+    put(out, static_cast<std::uint32_t>(entries.size()), 2), put(out, static_cast<std::uint32_t>(entries.size()), 2);
+    put(out, static_cast<std::uint32_t>(dir.size()), 4), put(out, at, 4), put(out, 0, 2);
+    return out;
+}
+
+std::string hex(const unsigned char* p, std::size_t n) {
+    std::string s(2 * n + 1, '\0');
+    sodium_bin2hex(s.data(), s.size(), p, n);
+    s.pop_back();
+    return s;
+}
+
+// ---- the transport: GETs wait for the main thread's pump ----------------------------
+
+class PumpTransport {
+public:
+    UpdateTransport bind() {
+        UpdateTransport t;
+        t.get = [this](const std::string& url, UpdateTransport::Progress progress) { return get(url, progress); };
+        t.cancel_all = [this] {
+            std::lock_guard<std::mutex> lock(mutex_);
+            cancel_ = true;
+        };
+        t.process = [this] { process(); };
+        return t;
+    }
+
+    // One pump: a pending cancel completes every waiting GET with status 0;
+    // otherwise the oldest waiting GET is performed.
+    void process() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        if (cancel_) {
+            cancel_ = false;
+            for (Pending* p : queue_) p->finished = true;
+            queue_.clear();
+            done_.notify_all();
+            return;
+        }
+        if (queue_.empty()) return;
+        Pending* p = queue_.front();
+        queue_.pop_front();
+        lock.unlock();
+        perform(*p);
+        lock.lock();
+        p->finished = true;
+        done_.notify_all();
+    }
+
+private:
+    struct Pending {
+        std::string url;
+        UpdateTransport::Progress progress;
+        UpdateTransport::Reply reply;
+        bool finished = false;
+    };
+
+    UpdateTransport::Reply get(const std::string& url, UpdateTransport::Progress progress) {
+        Pending p{url, progress, {}, false};
+        std::unique_lock<std::mutex> lock(mutex_);
+        queue_.push_back(&p);
+        done_.wait(lock, [&] { return p.finished; });
+        return p.reply;
+    }
+
+    static void perform(Pending& p) {
+        const std::size_t slash = p.url.find('/', 7);  // after "http://"
+        httplib::Client client(p.url.substr(0, slash));
+        client.set_connection_timeout(2);
+        auto res = client.Get(p.url.substr(slash));
+        if (!res) return;
+        p.reply.status = res->status;
+        p.reply.body = res->body;
+        p.progress(static_cast<int>(res->body.size()), static_cast<int>(res->body.size()));
+    }
+
+    std::mutex mutex_;
+    std::condition_variable done_;
+    std::deque<Pending*> queue_;
+    bool cancel_ = false;
+};
+
+// ---- the fixture --------------------------------------------------------------------
+
+class WorkerTest : public ::testing::Test {
+protected:
+    httplib::Server server;
+    std::thread server_thread;
+    int port = 0;
+    std::mutex routes_mutex;
+    std::map<std::string, std::pair<int, std::string>> routes;  // path -> status, body
+    std::vector<std::string> requested;
+    PumpTransport pump;
+    unsigned char pk[crypto_sign_PUBLICKEYBYTES], sk[crypto_sign_SECRETKEYBYTES];
+    fs::path root = fs::path(std::getenv("HOME")) / "update";
+
+    void SetUp() override {
+        ASSERT_GE(sodium_init(), 0);
+        crypto_sign_keypair(pk, sk);
+        fs::remove_all(root);
+        fs::create_directories(root / "Dromquilex");
+        server.Get(".*", [this](const httplib::Request& req, httplib::Response& res) {
+            std::lock_guard<std::mutex> lock(routes_mutex);
+            requested.push_back(req.path);
+            auto r = routes.find(req.path);
+            if (r == routes.end()) {
+                res.status = 404;
+                return;
+            }
+            res.status = r->second.first;
+            res.set_content(r->second.second, "application/octet-stream");
+        });
+        port = server.bind_to_any_port("127.0.0.1");
+        ASSERT_GT(port, 0);
+        server_thread = std::thread([this] { server.listen_after_bind(); });
+        while (!server.is_running()) std::this_thread::sleep_for(1ms);
+    }
+
+    void TearDown() override {
+        server.stop();
+        server_thread.join();
+    }
+
+    std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port) + path; }
+
+    void serve(const std::string& path, int status, std::string body) {
+        std::lock_guard<std::mutex> lock(routes_mutex);
+        routes[path] = {status, std::move(body)};
+    }
+
+    // A feed line for an archive served at /u/VERSION.zip, signed with `key`
+    // (the fixture's own key when null).
+    std::string offer(const std::string& version, const std::string& archive, const unsigned char* key = nullptr) {
+        unsigned char digest[crypto_hash_sha256_BYTES], sig[crypto_sign_BYTES];
+        crypto_hash_sha256(digest, reinterpret_cast<const unsigned char*>(archive.data()), archive.size());
+        crypto_sign_detached(sig, nullptr, reinterpret_cast<const unsigned char*>(archive.data()), archive.size(),
+                             key ? key : sk);
+        const std::string path = "/u/" + version + ".zip";
+        serve(path, 200, archive);
+        return "version " + version + " linux " + std::to_string(archive.size()) + " " + url(path) + " " +
+               hex(digest, sizeof digest) + " " + hex(sig, sizeof sig) + "\n";
+    }
+
+    std::unique_ptr<Updater> make() {
+        auto u = std::make_unique<Updater>();
+        u->transport = pump.bind();
+        std::copy(std::begin(pk), std::end(pk), u->public_key.begin());
+        u->current_version = "2.2.5";
+        u->appcast_url = url("/updates");
+        u->app_dir = root / "Dromquilex";
+        u->temp_dir = root / "cache";
+        return u;
+    }
+
+    // Starts the worker and pumps until it ends (at most 10 s).
+    void run(Updater& u) {
+        ::testing::internal::CaptureStdout();
+        u.start();
+        const auto deadline = std::chrono::steady_clock::now() + 10s;
+        while (u.busy() && std::chrono::steady_clock::now() < deadline) {
+            pump.process();
+            std::this_thread::sleep_for(1ms);
+        }
+        ::testing::internal::GetCapturedStdout();
+        ASSERT_FALSE(u.busy()) << "the worker did not end";
+    }
+
+    static std::string program() { return "#!/bin/sh\necho \"$0\" > \"$(dirname \"$0\")/../started\"\n"; }
+    std::string good_archive() {
+        return zip({{"Dromquilex/", "", 040755}, {"Dromquilex/dromquilex", program(), 0100755},
+                    {"Dromquilex/Levels/1.dromquilex", "level", 0100644}});
+    }
+};
+
+struct Outcome {
+    int state;
+    int code;
+    std::string message;
+};
+
+void expect(Updater& u, const Outcome& o) {
+    std::lock_guard<std::mutex> lock(u.mutex);
+    EXPECT_EQ(u.state, o.state);
+    EXPECT_EQ(u.error_code, o.code);
+    EXPECT_EQ(u.message, o.message);
+}
+
+TEST_F(WorkerTest, ANewerArchiveIsCheckedUnpackedAndReady) {
+    serve("/updates", 200, offer("2.3.0", good_archive()) + "version 2.9.0 linux 1 " + url("/u/x.zip") + "\n");
+    auto u = make();
+    run(*u);
+    expect(*u, {4, 0, ""});
+    EXPECT_TRUE(fs::is_regular_file(root / "cache/2.3.0.zip"));
+    EXPECT_EQ(u->extract_dir, root / "cache/2.3.0");
+    EXPECT_EQ(u->extracted_app_dir, root / "cache/2.3.0/Dromquilex");
+    EXPECT_EQ(u->install_app_dir, root / "Dromquilex");
+    EXPECT_TRUE(fs::is_regular_file(root / "cache/2.3.0/Dromquilex/Levels/1.dromquilex"));
+    std::lock_guard<std::mutex> lock(u->mutex);
+    EXPECT_EQ(u->bytes_done, static_cast<int>(good_archive().size()));
+}
+
+TEST_F(WorkerTest, FailuresEndInStateSixWithTheirCodeAndText) {
+    unsigned char other_pk[crypto_sign_PUBLICKEYBYTES], other_sk[crypto_sign_SECRETKEYBYTES];
+    crypto_sign_keypair(other_pk, other_sk);
+    const struct {
+        const char* what;
+        std::function<std::string()> feed;
+        Outcome outcome;
+    } cases[] = {
+        {"no feed", [] { return std::string(); }, {5, 0, ""}},
+        {"the first version is the running one",
+         [&] { return "version 2.2.5 linux 1 " + url("/u/a.zip") + "\n" + offer("2.3.0", good_archive()); },
+         {5, 0, ""}},
+        {"an older version", [&] { return offer("2.2.4", good_archive()); }, {5, 0, ""}},
+        {"the archive is refused",
+         [&] {
+             serve("/u/2.3.0.zip", 403, "no");
+             return "version 2.3.0 linux 1 " + url("/u/2.3.0.zip") + " 00 00\n";
+         },
+         {6, 2, "Download failed (403)"}},
+        {"two top-level entries",
+         [&] { return offer("2.3.0", zip({{"Dromquilex/dromquilex", program(), 0100755}, {"stray.txt", "x"}})); },
+         {6, 3, "Several files in extracted dir"}},
+        {"an empty archive", [&] { return offer("2.3.0", zip({})); }, {6, 3, "No files were extracted!"}},
+        {"another folder's name",
+         [&] { return offer("2.3.0", zip({{"Other/dromquilex", program(), 0100755}})); },
+         {6, 4, "The update does not match the install folder"}},
+        {"no program", [&] { return offer("2.3.0", zip({{"Dromquilex/readme", "x"}})); },
+         {6, 3, "No program in the update"}},
+        {"not a zip", [&] { return offer("2.3.0", "plain text"); }, {6, 3, "Unzip failed"}},
+        {"signed with another key", [&] { return offer("2.3.0", good_archive(), other_sk); },
+         {6, 4, "The update failed its signature check"}},
+        {"no signature",
+         [&] {
+             serve("/u/2.3.0.zip", 200, good_archive());
+             return "version 2.3.0 linux 1 " + url("/u/2.3.0.zip") + "\n";
+         },
+         {6, 4, "The update failed its signature check"}},
+        {"a version that is a path", [&] { return offer("../../x", good_archive()); },
+         {6, 4, "Bad version in the update feed"}},
+        {"an absolute version", [&] { return offer("/tmp/x", good_archive()); }, {6, 4, "Bad version in the update feed"}},
+        {"an entry that climbs out",
+         [&] { return offer("2.3.0", zip({{"Dromquilex/../../evil", "x"}})); },
+         {6, 3, "Unsafe entry in the update: Dromquilex/../../evil"}},
+        {"an absolute entry", [&] { return offer("2.3.0", zip({{"/tmp/evil", "x"}})); },
+         {6, 3, "Unsafe entry in the update: /tmp/evil"}},
+        {"a link", [&] { return offer("2.3.0", zip({{"Dromquilex/dromquilex", "/bin/sh", 0120777}})); },
+         {6, 3, "Unsafe entry in the update: Dromquilex/dromquilex"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(root / "cache");
+        {
+            std::lock_guard<std::mutex> lock(routes_mutex);
+            routes.clear();
+        }
+        const std::string feed = c.feed();
+        if (!feed.empty()) serve("/updates", 200, feed);
+        auto u = make();
+        run(*u);
+        expect(*u, c.outcome);
+        if (c.outcome.state == 6 && c.outcome.code == 4 && c.outcome.message != "The update does not match the install folder")
+            EXPECT_FALSE(fs::exists(root / "cache")) << "nothing is written before the archive checks out";
+        EXPECT_FALSE(fs::exists(root / "evil"));
+        EXPECT_FALSE(fs::exists(root.parent_path() / "x.zip"));
+    }
+}
+
+TEST_F(WorkerTest, AnUnreachableServerIsCodeOne) {
+    auto u = make();
+    server.stop();
+    run(*u);
+    expect(*u, {6, 1, "Could not contact the server."});
+}
+
+TEST_F(WorkerTest, LeavingWhileTheWorkerWaitsReturnsAtOnce) {
+    serve("/updates", 200, offer("2.3.0", good_archive()));
+    auto u = make();
+    u->start();
+    std::this_thread::sleep_for(20ms);  // the worker now waits for a pump
+    const auto begin = std::chrono::steady_clock::now();
+    u.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - begin, 5s);
+    EXPECT_TRUE(requested.empty()) << "no transfer ran";
+}
+
+// ---- the installer ------------------------------------------------------------------
+
+void write(const fs::path& p, const std::string& bytes, fs::perms perms = fs::perms::owner_read | fs::perms::owner_write) {
+    fs::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary) << bytes;
+    fs::permissions(p, perms);
+}
+
+std::string slurp(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+class InstallTest : public ::testing::Test {
+protected:
+    fs::path root = fs::path(std::getenv("HOME")) / "install";
+    fs::path target = root / "Dromquilex";
+    fs::path extracted = root / "cache/2.3.0/Dromquilex";
+
+    void SetUp() override {
+        fs::remove_all(root);
+        write(target / "dromquilex", "old program");
+        write(target / "old.txt", "old");
+        write(extracted / "dromquilex", "#!/bin/sh\necho \"$0 $#\" > \"" + (root / "started").string() + "\"\n",
+              fs::perms::owner_all);
+        write(extracted / "new.txt", "new");
+    }
+
+    // A system whose log lines go to a file, so that a child's lines survive it.
+    UpdateSystem system_logging_to(const fs::path& log) {
+        UpdateSystem s = system_update_system();
+        s.log = [log](int priority, const std::string& line) {
+            std::ofstream(log, std::ios::app) << priority << " " << line << "\n";
+        };
+        return s;
+    }
+};
+
+TEST_F(InstallTest, TheNewCopyReplacesTheOldAndIsStarted) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        UpdateSystem s = system_logging_to(root / "log");
+        s.exit = [](int status) { _exit(status); };
+        Install(extracted, target, s);
+        _exit(3);  // Install never returns after a successful swap
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the started program's own status";
+    EXPECT_EQ(slurp(root / "started"), (target / "dromquilex").string() + " 0\n");
+    EXPECT_EQ(slurp(target / "new.txt"), "new");
+    EXPECT_FALSE(fs::exists(target / "old.txt"));
+    EXPECT_FALSE(fs::exists(extracted));
+    EXPECT_FALSE(fs::exists(root / "Dromquilex.old")) << "the old copy goes once the new one is in place";
+    EXPECT_EQ(slurp(root / "log"), std::to_string(LOG_INFO) + " Updater: Restarting to finish update\n" +
+                                       std::to_string(LOG_INFO) + " Updater: About to open " + target.string() + "\n");
+}
+
+TEST_F(InstallTest, AFailedSwapPutsTheOldCopyBack) {
+    fs::remove_all(extracted);  // nothing to move into place
+    std::vector<std::string> log;
+    UpdateSystem s;
+    s.log = [&](int priority, const std::string& line) { log.push_back(std::to_string(priority) + " " + line); };
+    s.exec = [&](const char*, char* const*) -> int {
+        ADD_FAILURE() << "started after a failed install";
+        return -1;
+    };
+    s.exit = [&](int) { ADD_FAILURE() << "exited after a failed install"; };
+    Install(extracted, target, s);
+    EXPECT_EQ(slurp(target / "old.txt"), "old");
+    EXPECT_FALSE(fs::exists(root / "Dromquilex.old"));
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0].rfind(std::to_string(LOG_ERR) + " Updater: Install failed: ", 0), 0u) << log[0];
+}
+
+TEST_F(InstallTest, AFailedStartIsLoggedAndExits) {
+    std::vector<std::string> log;
+    std::vector<std::string> started;
+    int exited = -1;
+    UpdateSystem s;
+    s.log = [&](int, const std::string& line) { log.push_back(line); };
+    s.exec = [&](const char* path, char* const* argv) -> int {
+        started = {path, argv[0]};
+        EXPECT_EQ(argv[1], nullptr);
+        errno = ENOEXEC;
+        return -1;
+    };
+    s.exit = [&](int status) { exited = status; };
+    Install(extracted, target, s);
+    EXPECT_EQ(started, (std::vector<std::string>{(target / "dromquilex").string(), "dromquilex"}));
+    EXPECT_EQ(exited, 1);
+    ASSERT_EQ(log.size(), 3u);
+    EXPECT_EQ(log[2], std::string("Updater: Failed to restart: failed to launch extracted app: ") + std::strerror(ENOEXEC));
+}
+
+}  // namespace

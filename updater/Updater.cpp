@@ -1,0 +1,337 @@
+#include "updater/Updater.hpp"
+
+#include <pthread.h>
+#include <sodium.h>
+#include <syslog.h>
+#include <unistd.h>
+#include <linux/close_range.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <stdexcept>
+#include <system_error>
+
+#include "updater/Tool.hpp"
+
+namespace fs = std::filesystem;
+
+#ifndef QAR_UPDATE_PUBLIC_KEY
+#define QAR_UPDATE_PUBLIC_KEY ""
+#endif
+
+namespace {
+
+bool from_hex(const std::string& hex, unsigned char* out, std::size_t n) {
+    if (hex.size() != 2 * n) return false;
+    std::size_t written = 0;
+    return sodium_hex2bin(out, n, hex.c_str(), hex.size(), nullptr, &written, nullptr) == 0 && written == n;
+}
+
+// The body written whole: a temporary file in the same folder, then renamed.
+void write_whole(const fs::path& path, const std::string& bytes) {
+    fs::create_directories(path.parent_path());
+    fs::path temp = path;
+    temp += ".part";
+    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    if (!out) {
+        std::error_code ec;
+        fs::remove(temp, ec);
+        throw std::runtime_error("Could not write " + path.string());
+    }
+    fs::rename(temp, path);
+}
+
+std::uint32_t le(const std::string& s, std::size_t at, int bytes) {
+    std::uint32_t v = 0;
+    for (int i = bytes - 1; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(s[at + i]);
+    return v;
+}
+
+// Moves a folder into place: a rename, or across file systems a copy beside
+// the target followed by a rename, so the target never holds half a copy.
+void move_into_place(const fs::path& from, const fs::path& to) {
+    std::error_code ec;
+    fs::rename(from, to, ec);
+    if (!ec) return;
+    if (ec != std::errc::cross_device_link) throw fs::filesystem_error("Could not move the update into place", from, to, ec);
+    fs::path staged = to.parent_path() / ("." + to.filename().string() + ".new");
+    fs::remove_all(staged);
+    try {
+        fs::copy(from, staged, fs::copy_options::recursive);
+        fs::rename(staged, to);
+    } catch (...) {
+        fs::remove_all(staged, ec);
+        throw;
+    }
+}
+
+}  // namespace
+
+UpdateSystem system_update_system() {
+    UpdateSystem s;
+    s.log = [](int priority, const std::string& line) {
+        static const bool opened = (openlog("Dromquilex", LOG_PID, LOG_USER), true);
+        (void)opened;
+        syslog(priority, "%s", line.c_str());
+    };
+    s.exec = [](const char* path, char* const argv[]) { return execv(path, argv); };
+    s.exit = [](int status) { std::exit(status); };
+    return s;
+}
+
+std::array<unsigned char, 32> built_in_update_key() {
+    std::array<unsigned char, 32> key{};
+    if (!from_hex(QAR_UPDATE_PUBLIC_KEY, key.data(), key.size())) key.fill(0);
+    return key;
+}
+
+bool is_safe_entry_name(const std::string& name) {
+    if (name.empty() || name.front() == '/') return false;
+    if (name.find('\\') != std::string::npos || name.find('\0') != std::string::npos) return false;
+    std::size_t start = 0;
+    while (start <= name.size()) {
+        std::size_t end = name.find('/', start);
+        if (end == std::string::npos) end = name.size();
+        if (name.compare(start, end - start, "..") == 0 && end - start == 2) return false;
+        start = end + 1;
+    }
+    return true;
+}
+
+bool list_zip(const std::string& bytes, std::vector<ZipEntry>& entries) {
+    entries.clear();
+    constexpr std::size_t kEnd = 22, kHeader = 46;
+    if (bytes.size() < kEnd) return false;
+    // The end record sits at the end, after a comment of at most 65535 bytes.
+    std::size_t end = std::string::npos;
+    const std::size_t lowest = bytes.size() >= kEnd + 65535 ? bytes.size() - kEnd - 65535 : 0;
+    for (std::size_t at = bytes.size() - kEnd + 1; at-- > lowest;) {
+        if (le(bytes, at, 4) == 0x06054b50) {
+            end = at;
+            break;
+        }
+    }
+    if (end == std::string::npos) return false;
+    const std::uint32_t count = le(bytes, end + 10, 2);
+    const std::uint32_t size = le(bytes, end + 12, 4);
+    const std::uint32_t offset = le(bytes, end + 16, 4);
+    if (count == 0xFFFF || offset == 0xFFFFFFFF || std::size_t(offset) + size > end) return false;
+    std::size_t at = offset;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        if (at + kHeader > end || le(bytes, at, 4) != 0x02014b50) return false;
+        const std::uint32_t made_by_host = le(bytes, at + 5, 1);
+        const std::size_t name_length = le(bytes, at + 28, 2);
+        const std::size_t extra_length = le(bytes, at + 30, 2);
+        const std::size_t comment_length = le(bytes, at + 32, 2);
+        const std::uint32_t attributes = le(bytes, at + 38, 4);
+        if (at + kHeader + name_length > end) return false;
+        ZipEntry e;
+        e.name = bytes.substr(at + kHeader, name_length);
+        e.link = made_by_host == 3 && ((attributes >> 16) & 0170000) == 0120000;
+        entries.push_back(std::move(e));
+        at += kHeader + name_length + extra_length + comment_length;
+    }
+    return true;
+}
+
+bool verify_archive(const std::string& bytes, const std::string& sha256_hex, const std::string& signature_hex,
+                    const std::array<unsigned char, 32>& key) {
+    if (sodium_init() < 0) return false;
+    unsigned char want[crypto_hash_sha256_BYTES], got[crypto_hash_sha256_BYTES];
+    unsigned char signature[crypto_sign_BYTES];
+    if (!from_hex(sha256_hex, want, sizeof want) || !from_hex(signature_hex, signature, sizeof signature)) return false;
+    crypto_hash_sha256(got, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+    if (sodium_memcmp(want, got, sizeof got) != 0) return false;
+    return crypto_sign_verify_detached(signature, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
+                                       key.data()) == 0;
+}
+
+bool Unzip(const fs::path& archive, const fs::path& folder) {
+    return run_tool("/usr/bin/unzip", {"unzip", "-n", "-q", "-d", folder.string(), archive.string()}, "unzip",
+                    "Unzip failed");
+}
+
+// ---- the worker ---------------------------------------------------------------------
+
+void Master::set_state(int s) {
+    std::lock_guard<std::mutex> lock(mutex);
+    state = s;
+}
+
+void Master::main() {
+    pthread_setname_np(pthread_self(), "Updater");
+    auto fail = [this](int code, std::string text) {
+        std::lock_guard<std::mutex> lock(mutex);
+        error_code = code;
+        message = std::move(text);
+        state = 6;
+    };
+    try {
+        do_logic();
+    } catch (const Error& e) {
+        fail(e.code, e.message);
+    } catch (int status) {
+        char text[32];
+        std::snprintf(text, sizeof text, "Download failed (%i)", status);
+        fail(2, text);
+    } catch (const std::exception& e) {
+        fail(4, e.what());
+    }
+    done = true;
+}
+
+void Master::do_logic() {
+    download_and_parse_appcast();
+    if (!*appcast.latest || !VersionIsHigher(appcast.latest, current_version.c_str())) {
+        set_state(5);
+        return;
+    }
+    chain = DeltaChainFind(appcast.deltas, current_version, appcast.latest);
+    download_and_extract_fullzip();
+    prepare_to_install();
+}
+
+void Master::download_and_parse_appcast() {
+    set_state(1);
+    std::string body;
+    try {
+        body = download_bytes(appcast_url);
+    } catch (int status) {
+        if (status == 404) return;  // no feed: nothing newer
+        throw;
+    }
+    appcast.parse(body.data(), body.size());
+}
+
+std::string Master::download_bytes(const std::string& url) {
+    if (stopping) throw Error{1, "Could not contact the server."};
+    UpdateTransport::Reply reply = transport.get(url, [this](int received, int total) {
+        std::lock_guard<std::mutex> lock(mutex);
+        bytes_done = received;
+        bytes_total = total;
+    });
+    if (reply.status == 0) throw Error{1, "Could not contact the server."};
+    if (reply.status < 200 || reply.status > 299) throw reply.status;
+    return std::move(reply.body);
+}
+
+void Master::download_and_extract_fullzip() {
+    std::printf("download_and_extract_fullzip\n");
+    set_state(2);
+    const Appcast::Fullzip& zip = appcast.fullzips.front();
+    // The version names files and folders: only a plain one may.
+    if (!is_plain_version(zip.version)) throw Error{4, "Bad version in the update feed"};
+    const fs::path archive = temp_dir / (zip.version + ".zip");
+
+    const std::string bytes = download_bytes(zip.url);
+    if (!verify_archive(bytes, zip.sha256, zip.signature, public_key))
+        throw Error{4, "The update failed its signature check"};
+    std::vector<ZipEntry> entries;
+    if (!list_zip(bytes, entries)) throw Error{3, "Unzip failed"};
+    for (const ZipEntry& e : entries) {
+        if (e.link || !is_safe_entry_name(e.name)) throw Error{3, "Unsafe entry in the update: " + e.name};
+    }
+    write_whole(archive, bytes);
+
+    set_state(3);
+    extract_dir = temp_dir / archive.stem();
+    std::printf("extract_dir is %s\n", extract_dir.c_str());
+    fs::remove_all(extract_dir);
+    fs::create_directories(extract_dir);
+    // The tool refuses an archive without entries; there is nothing to unpack.
+    if (!entries.empty() && !Unzip(archive, extract_dir)) throw Error{3, "Unzip failed"};
+    for (const fs::directory_entry& e : fs::recursive_directory_iterator(extract_dir)) {
+        if (e.is_symlink()) throw Error{3, "Unsafe entry in the update: " + e.path().filename().string()};
+    }
+}
+
+void Master::prepare_to_install() {
+    std::printf("prepare_to_install\n");
+    for (const fs::directory_entry& e : fs::directory_iterator(extract_dir)) {
+        if (!extracted_app_dir.empty()) throw Error{3, "Several files in extracted dir"};
+        extracted_app_dir = e.path();
+    }
+    if (extracted_app_dir.empty()) throw Error{3, "No files were extracted!"};
+    install_app_dir = app_dir.parent_path() / extracted_app_dir.filename();
+    // Only the running install folder is ever replaced, and only by a copy
+    // that holds the program to start afterwards.
+    std::error_code ec;
+    if (fs::weakly_canonical(install_app_dir, ec) != fs::weakly_canonical(app_dir, ec))
+        throw Error{4, "The update does not match the install folder"};
+    if (!fs::is_regular_file(extracted_app_dir / g_update_program, ec))
+        throw Error{3, "No program in the update"};
+    set_state(4);
+}
+
+// ---- the page's half ----------------------------------------------------------------
+
+Updater::Updater() { public_key = built_in_update_key(); }
+
+Updater::~Updater() {
+    stopping = true;
+    if (!thread.joinable()) return;
+    // A transfer the worker is blocked in completes with status 0 in the
+    // next pump; one it queues after that is cancelled by a later one.
+    while (!done) {
+        if (transport.cancel_all) transport.cancel_all();
+        if (transport.process) transport.process();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    thread.join();
+}
+
+void Updater::start() {
+    state = 1;
+    done = false;
+    thread = std::thread([this] { main(); });
+}
+
+void Updater::install_and_restart_noreturn(const UpdateSystem& system) {
+    if (thread.joinable()) thread.join();
+    if (state != 4) {
+        system.log(LOG_ERR, "Updater: Nothing ready to install");
+        return;
+    }
+    std::printf("Installing\n");
+    std::printf("  extracted_app_dir: %s\n", extracted_app_dir.c_str());
+    std::printf("  install_app_dir: %s\n", install_app_dir.c_str());
+    Install(extracted_app_dir, install_app_dir, system);
+}
+
+void Install(const fs::path& extracted, const fs::path& target, const UpdateSystem& system) {
+    fs::path backup = target;
+    backup += ".old";
+    std::error_code ec;
+    bool moved_old = false;
+    try {
+        fs::remove_all(backup);
+        if (fs::exists(target)) {
+            fs::rename(target, backup);
+            moved_old = true;
+        }
+        move_into_place(extracted, target);
+    } catch (const std::exception& e) {
+        if (moved_old) fs::rename(backup, target, ec);
+        system.log(LOG_ERR, std::string("Updater: Install failed: ") + e.what());
+        return;
+    }
+    fs::remove_all(backup, ec);
+
+    system.log(LOG_INFO, "Updater: Restarting to finish update");
+    // The new process inherits no descriptor of this one.
+    close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
+    const std::string program = (target / g_update_program).string();
+    system.log(LOG_INFO, "Updater: About to open " + target.string());
+    char name[] = "dromquilex";
+    char* const argv[] = {name, nullptr};
+    system.exec(program.c_str(), argv);
+    const int err = errno;
+    system.log(LOG_ERR, std::string("Updater: Failed to restart: failed to launch extracted app: ") + std::strerror(err));
+    system.exit(1);
+}

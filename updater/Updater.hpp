@@ -1,0 +1,124 @@
+#pragma once
+// The self-updater's worker and installer. The worker (thread "Updater")
+// fetches the update feed and, when it lists a higher version, downloads the
+// newest full archive, checks its digest and signature, checks every entry,
+// unpacks it into a private folder and prepares the install. The installer
+// (main thread) swaps the new copy in, keeping the old one until the new one
+// is in place, and relaunches the installed program.
+#include <array>
+#include <atomic>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "updater/Appcast.hpp"
+
+// What the worker needs of the network: a blocking GET that only the main
+// thread's pump completes, and the pump's cancel and step.
+struct UpdateTransport {
+    struct Reply {
+        int status = 0;  // 0: unreachable, cancelled or network access off
+        std::string body;
+    };
+    using Progress = std::function<void(int received, int total)>;
+    std::function<Reply(const std::string& url, Progress progress)> get;
+    std::function<void()> cancel_all;
+    std::function<void()> process;
+};
+
+// What the installer needs of the system; tests replace it.
+struct UpdateSystem {
+    std::function<void(int priority, const std::string& line)> log;  // the system log
+    std::function<int(const char* path, char* const argv[])> exec;   // replaces the process
+    std::function<void(int status)> exit;
+};
+// syslog, execv and exit.
+UpdateSystem system_update_system();
+
+// The public key that update archives are signed with: the build setting
+// QAR_UPDATE_PUBLIC_KEY (64 hex digits); all zero when the build has none,
+// which no signature matches.
+std::array<unsigned char, 32> built_in_update_key();
+
+class Master {
+public:
+    struct Error {
+        int code;  // 1 unreachable, 2 download refused, 3 unpacking, 4 any other
+        std::string message;
+    };
+
+    Appcast appcast;
+    DeltaChain chain;  // kept, never read: every update installs a full archive
+    std::thread thread;
+    std::mutex mutex;  // guards state, error_code, message, bytes_done, bytes_total
+    std::atomic<bool> done{false};
+    std::filesystem::path extract_dir;
+    std::filesystem::path extracted_app_dir;
+    std::filesystem::path install_app_dir;
+    std::string current_version;
+    std::string appcast_url;
+    std::filesystem::path app_dir;   // the install folder
+    std::filesystem::path temp_dir;  // a private download folder
+    int state = 0;                   // 1 checking, 2 downloading, 3 installing, 4 ready, 5 up to date, 6 failed
+    int error_code = 0;
+    int bytes_done = 0;
+    int bytes_total = 0;
+    std::string message;
+
+    UpdateTransport transport;
+    std::array<unsigned char, 32> public_key{};
+    std::atomic<bool> stopping{false};  // the page is leaving: no further request
+
+    void main();
+    void do_logic();
+    void download_and_parse_appcast();
+    std::string download_bytes(const std::string& url);
+    void download_and_extract_fullzip();
+    void prepare_to_install();
+
+protected:
+    void set_state(int s);
+};
+
+class Updater : public Master {
+public:
+    Updater();
+    // Stops the worker: cancels its transfer and pumps until it has ended.
+    ~Updater();
+    Updater(const Updater&) = delete;
+    Updater& operator=(const Updater&) = delete;
+
+    void start();
+    bool busy() const { return !done; }
+    // Joins the worker, installs and relaunches; on success it does not
+    // return. When the install fails, the old copy is back in place, the
+    // failure is in the system log and it returns so the program can go on.
+    void install_and_restart_noreturn(const UpdateSystem& system = system_update_system());
+};
+
+// The name of the program in the install folder, started after an install.
+inline constexpr const char* g_update_program = "dromquilex";
+
+// Unpacks with /usr/bin/unzip, never overwriting and never asking.
+bool Unzip(const std::filesystem::path& archive, const std::filesystem::path& folder);
+// Replaces `target` with `extracted` and relaunches; returns only when the
+// install failed and was rolled back, or the relaunch failed after system.exit.
+void Install(const std::filesystem::path& extracted, const std::filesystem::path& target, const UpdateSystem& system);
+
+// The entries of a zip archive as its central directory lists them; false
+// for a damaged or zip64 archive. `link` is set for symbolic links.
+struct ZipEntry {
+    std::string name;
+    bool link = false;
+};
+bool list_zip(const std::string& bytes, std::vector<ZipEntry>& entries);
+// A name that stays inside the folder it is unpacked into: relative, no
+// "..", no backslash, no zero byte.
+bool is_safe_entry_name(const std::string& name);
+// True when the archive matches the lower-case hex SHA-256 digest and the hex
+// Ed25519 signature made with the key.
+bool verify_archive(const std::string& bytes, const std::string& sha256_hex, const std::string& signature_hex,
+                    const std::array<unsigned char, 32>& key);
