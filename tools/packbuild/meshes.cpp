@@ -350,6 +350,7 @@ std::map<int, Mesh> meshes() {
         g.cylinder(0.06f, 0.12f, 0.015f, 0.1f, 0.35f, 6);
     })};
     m[555] = {};  // the receiver has no body of its own
+    for (int empty : {542, 610, 617, 622, 634}) m[empty] = {};  // loaded, drawn as nothing
     m[552] = {named("pmir", [](Geo& g) { g.cylinder(0, 0, 0.3f, 0, 0.05f, 12); })};
     m[611] = {named("Mirror", [](Geo& g) {
         const std::size_t from = g.verts.size();
