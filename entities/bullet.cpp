@@ -29,11 +29,6 @@ constexpr int round_radius = subdiv / 3;       // round deflector
 constexpr int shift_radius = subdiv / 6;       // phase shift
 constexpr int spread_limit = subdiv / 8;       // sideways spread of a fired bullet
 
-// Far beyond any map (999 cells of 4096 units) and any speed play makes, yet
-// small enough that no step of a tick can overflow: a record outside these
-// bounds can only come from a damaged file.
-constexpr std::int32_t max_record_position = 1 << 26;
-constexpr std::int32_t max_record_speed = subdiv;
 
 std::int64_t length_squared(Coord d) { return std::int64_t(d.x) * d.x + std::int64_t(d.y) * d.y; }
 
@@ -43,10 +38,6 @@ std::int32_t truncate(float f) {
     if (f >= 2147483648.0f) return std::numeric_limits<std::int32_t>::max();
     if (f <= -2147483648.0f) return std::numeric_limits<std::int32_t>::min();
     return static_cast<std::int32_t>(f);
-}
-
-bool in_record_bounds(Coord c, std::int32_t limit) {
-    return c.x > -limit && c.x < limit && c.y > -limit && c.y < limit;
 }
 
 // Past the rising diagonal (the bit-1 mirror), with tolerance t.

@@ -21,6 +21,8 @@ void Diag::save(std::ostream& os) const {
 void Diag::load(std::istream& is, GridRef) {
     position = read_coord(is);
     velocity = read_coord(is);
+    if (!in_record_bounds(position, max_record_position) || !in_record_bounds(velocity, max_record_speed + 1))
+        is.setstate(std::ios_base::failbit);
 }
 
 void Diag::on_add() {

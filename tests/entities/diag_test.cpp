@@ -81,6 +81,21 @@ TEST_F(DiagTest, ReloadsMovingTowardPlusXAndPlusY) {
     EXPECT_EQ(again->velocity, (Coord{227, 227}));
 }
 
+TEST_F(DiagTest, AFileWithAPositionOrSpeedNoFlightCouldReachIsCorrupt) {
+    Play play(level("#####\n#.D.#\n#####\n"));
+    ent::Diag* diag = find_diag(play.map());
+    // Stepping from such a record would overflow the fine coordinates.
+    for (Coord damaged : {Coord{1 << 30, 4096}, Coord{4096, -(1 << 30)}}) {
+        diag->position = damaged;
+        std::istringstream in(save_map_bytes(play.map()));
+        EXPECT_THROW(load_map(in), CorruptFile) << damaged;
+    }
+    diag->position = Coord{2 * 4096, 4096};
+    diag->velocity = Coord{5 * 4096, 0};
+    std::istringstream in(save_map_bytes(play.map()));
+    EXPECT_THROW(load_map(in), CorruptFile);
+}
+
 TEST_F(DiagTest, BouncesAroundARoomForeverAndHarmsNobody) {
     Play play(level("######\n#....#\n#.P..#\n#D...#\n######\n"));
     ent::Diag* diag = find_diag(play.map());
