@@ -31,6 +31,8 @@ overworld::IOverworld* mod_overworld = &g_static_overworld;
 
 namespace overworld {
 
+void (*g_hub_gui_event)(const std::string& name, const char* data) = nullptr;
+
 namespace {
 
 constexpr float half_pi = 1.570795f;
@@ -73,6 +75,7 @@ void Overworld::save_quest() const {
 void Overworld::send(const char* event, int n) {
     const std::string data = std::to_string(n);
     ui_event(event, data.c_str());
+    if (g_hub_gui_event) g_hub_gui_event(event, data.c_str());
 }
 
 // --- progress keys ---
@@ -416,9 +419,6 @@ void Overworld::do_cli(const std::string& text) {
     }
 }
 
-void Overworld::draw() {
-    if (drawing) drawing(*this);
-}
 
 }  // namespace overworld
 }  // namespace qar

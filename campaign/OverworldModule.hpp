@@ -6,14 +6,16 @@
 // Reaching or using a level marker tells the user interface to start that
 // level. The hub keeps its place in the progress store.
 //
-// The module itself is headless: the hub's drawing (campaign/OverworldDraw)
-// installs itself as `drawing` and also binds `ui_event` to the user
-// interface when it is linked into the program.
+// The module itself is headless: it draws through a HubCanvas
+// (campaign/HubCanvas.hpp) and reaches the user interface through
+// g_hub_gui_event; the program installs both where it links the renderer
+// and the user interface.
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
 
+#include "campaign/HubCanvas.hpp"
 #include "campaign/Overworld.hpp"
 #include "campaign/OverworldScene.hpp"
 #include "engine/Signal.hpp"
@@ -45,6 +47,8 @@ public:
     Overworld& operator=(const Overworld&) = delete;
 
     void process(float dt) override;
+    // Draws the hub once it was stepped: the ship, the nine copies of the
+    // wrapping world around it, then the sky.
     void draw() override;
     void handle_input_direction(Direction d) override;
     bool handle_input_control(Control::Enum control) override;
@@ -68,6 +72,8 @@ public:
     void set(const Object& object, int value);
     int get(const Object& object) const;
     void do_cli(const std::string& text);
+    void draw_player(HubCanvas& canvas);
+    void draw_world(HubCanvas& canvas, int dx, int dy);
     // Reads the scene from the entry once; a corrupt entry is logged and
     // leaves the hub empty.
     void load_scene(int entry);
@@ -122,10 +128,10 @@ public:
     // The entry's bytes by pack entry number; empty: the asset pack.
     std::function<std::string(int entry)> read_entry;
     // User-interface events ("approaching-level", "level-selected") with the
-    // level number as decimal text.
+    // level number as decimal text; raised before g_hub_gui_event gets them.
     Signal<const char*, const char*> ui_event;
-    // Draws the hub; installed by the hub's drawing. None: draw() does nothing.
-    std::function<void(Overworld&)> drawing;
+    // Where draw() draws; null: g_hub_canvas.
+    HubCanvas* canvas = nullptr;
 
 private:
     Quest* the_quest() const;
@@ -137,6 +143,10 @@ private:
     void first_step();
     void send(const char* event, int level);
 };
+
+// The user interface's event entry (name, data); null until the program
+// binds it.
+extern void (*g_hub_gui_event)(const std::string& name, const char* data);
 
 }  // namespace overworld
 
