@@ -56,11 +56,16 @@ void GridMover::load(std::istream& is, GridRef square) {
         move_start = read_coord(is);
         ticks_per_move = static_cast<int>(read_u16(is));
         ticks_remaining = static_cast<int>(read_u16(is));
-        // A move with no ticks would divide by zero, and one with none left
-        // would never end: such a record can only come from a damaged file.
-        if (ticks_per_move == 0 || ticks_remaining == 0) is.setstate(std::ios_base::failbit);
+        // A move with no ticks would divide by zero, one with none left would
+        // never end, and a step of more than a cell or from beyond any map
+        // would overflow: such a record can only come from a damaged file.
+        if (ticks_per_move == 0 || ticks_remaining == 0 ||
+            !in_record_bounds(position, max_record_position) || !in_record_bounds(move_start, max_record_position) ||
+            !in_record_bounds(delta, max_record_speed + 1))
+            is.setstate(std::ios_base::failbit);
     } else {
         if (g_map_version >= 1) delta = read_coord(is);
+        if (!in_record_bounds(delta, max_record_speed + 1)) is.setstate(std::ios_base::failbit);
         init_location(square);
     }
 }

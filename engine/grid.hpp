@@ -58,6 +58,16 @@ struct Coord {
     Coord& operator-=(Coord o) { x -= o.x; y -= o.y; return *this; }
 };
 
+// Far beyond any map (999 cells of 4096 units) and any speed play makes, yet
+// small enough that no step of a tick can overflow: a fine position or
+// velocity read from a file outside these bounds can only come from damage.
+inline constexpr std::int32_t max_record_position = 1 << 26;
+inline constexpr std::int32_t max_record_speed = EngineConfig::subdiv;
+
+constexpr bool in_record_bounds(Coord c, std::int32_t limit) {
+    return c.x > -limit && c.x < limit && c.y > -limit && c.y < limit;
+}
+
 inline Coord GridRef::center() const { return {x * EngineConfig::subdiv, y * EngineConfig::subdiv}; }
 
 // A unit step. Index order up, left, down, right: a quarter turn

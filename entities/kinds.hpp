@@ -5,23 +5,12 @@
 // families that differ only by name are written once.
 #include <algorithm>
 #include <cstddef>
-#include <cstdint>
 
 #include "engine/Archetype.hpp"
 #include "engine/Entity.hpp"
 #include "engine/SimpleTile.hpp"
 
 namespace qar::ent {
-
-// Far beyond any map (999 cells of 4096 units) and any speed play makes, yet
-// small enough that no step of a tick can overflow: a fine position or
-// velocity read from a file outside these bounds can only come from damage.
-constexpr std::int32_t max_record_position = 1 << 26;
-constexpr std::int32_t max_record_speed = EngineConfig::subdiv;
-
-constexpr bool in_record_bounds(Coord c, std::int32_t limit) {
-    return c.x > -limit && c.x < limit && c.y > -limit && c.y < limit;
-}
 
 // A kind name usable as a template argument.
 template <std::size_t N>

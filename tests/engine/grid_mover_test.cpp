@@ -299,6 +299,18 @@ TEST_F(GridMoverTest, DamagedMidMoveRecordsAreRefused) {
         damaged[at] = damaged[at + 1] = 0;
         EXPECT_THROW(load_record(w.map(), damaged, {1, 2}), std::ios_base::failure);
     }
+    // The top byte of the x of the position, the step and the start: values
+    // no play can make, whose steps would overflow the fine coordinates.
+    for (std::size_t at : {5u, 13u, 21u}) {
+        std::string damaged = bytes;
+        damaged[at] = 0x40;
+        EXPECT_THROW(load_record(w.map(), damaged, {1, 2}), std::ios_base::failure) << at;
+    }
+    w.tick(20);
+    std::string at_rest = save_record(*m);
+    ASSERT_EQ(at_rest.size(), 10u);
+    at_rest[5] = 0x40;  // the momentum's x
+    EXPECT_THROW(load_record(w.map(), at_rest, {1, 2}), std::ios_base::failure);
 }
 
 }  // namespace
