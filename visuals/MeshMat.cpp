@@ -83,35 +83,49 @@ Material* MeshPartMat::get_effective_material() const {
 void MeshPartMat::draw() {
     const float* top = s_transform_stack.top();
     if (g_draw_recorder) {
-        g_draw_recorder->record(*this, top, g_color_mul);
+        g_draw_recorder->record(*this, top, g_color_mul, false);
         return;
     }
     Material* m = get_effective_material();
-    if (!m) return;  // a part that names no material needs an override to be seen
-    if (g_enable_instancing && m->instanced_program) {
-        std::size_t need = static_cast<std::size_t>(queued + 1) * instance_size;
-        if (instance_bytes.size() < need) instance_bytes.resize(need, 0);
-        float record[20];
-        if (g_directx) {
-            for (int i = 0; i < 4; ++i)
-                for (int j = 0; j < 4; ++j) record[4 * i + j] = top[4 * j + i];
-        } else {
-            std::memcpy(record, top, 16 * sizeof(float));
-        }
-        record[16] = g_color_mul.r;
-        record[17] = g_color_mul.g;
-        record[18] = g_color_mul.b;
-        record[19] = g_color_mul.a;
-        stamp_explosion_time(record);
-        std::memcpy(instance_bytes.data() + static_cast<std::size_t>(queued) * instance_size, record, sizeof record);
-        ++queued;
+    if (!m || !g_enable_instancing || !m->instanced_program) {
+        submit(top);
         return;
     }
+    const std::size_t need = static_cast<std::size_t>(queued + 1) * instance_size;
+    if (instance_bytes.size() < need) instance_bytes.resize(need, 0);
+    float record[20];
+    if (g_directx) {
+        for (int i = 0; i < 4; ++i)
+            for (int j = 0; j < 4; ++j) record[4 * i + j] = top[4 * j + i];
+    } else {
+        std::memcpy(record, top, 16 * sizeof(float));
+    }
+    record[16] = g_color_mul.r;
+    record[17] = g_color_mul.g;
+    record[18] = g_color_mul.b;
+    record[19] = g_color_mul.a;
+    stamp_explosion_time(record);
+    std::memcpy(instance_bytes.data() + static_cast<std::size_t>(queued) * instance_size, record, sizeof record);
+    ++queued;
+}
+
+void MeshPartMat::draw_immediate() {
+    const float* top = s_transform_stack.top();
+    if (g_draw_recorder) {
+        g_draw_recorder->record(*this, top, g_color_mul, true);
+        return;
+    }
+    submit(top);
+}
+
+void MeshPartMat::submit(const float* transform) {
+    Material* m = get_effective_material();
+    if (!m) return;  // a part that names no material needs an override to be seen
     common_uniforms(false);
     use_material(m);
     gfx::set_marker("draw_part");
     gfx::set_vertex_buffer(0, mesh->parts[part].vertex_buffer);
-    gfx::set_transform(top);
+    gfx::set_transform(transform);
     gfx::submit(static_cast<gfx::ViewId>(m->view + RenderContext::offset), m->program->handle,
                 static_cast<std::uint32_t>(m->depth));
 }

@@ -45,11 +45,16 @@ public:
 
     // Draws the part at the top of the transform stack with g_color_mul.
     void draw();
+    // Submits the part at once, whatever instancing says.
+    void draw_immediate();
 
     // Submits every queued instance, one instanced draw per object.
     static void flush_drawing();
     // Frees every queue's bytes; the view calls it when the map changes.
     static void reclaim_memory();
+
+private:
+    void submit(const float* transform);
 };
 
 class MeshMat {
@@ -78,7 +83,7 @@ public:
 class DrawRecorder {
 public:
     virtual ~DrawRecorder() = default;
-    virtual void record(const MeshPartMat& part, const float* transform, const RGBA& color) = 0;
+    virtual void record(const MeshPartMat& part, const float* transform, const RGBA& color, bool immediate) = 0;
 };
 
 extern DrawRecorder* g_draw_recorder;

@@ -5,19 +5,43 @@
 // routines by archetype name.
 namespace qar::families {
 
-// Blocks.
+// Blocks (blocks.cpp).
 void register_blocks();
 
-// Floors, tiles and pits.
+// Floors, tiles and pits (floors.cpp).
 void register_floor_tiles();
 void register_plain_floors();
 void register_named_floors();
 void register_mirror_floors();
 void register_explosive_floors();
 
-// Walls and morph-tiled pieces.
+// Walls and morph-tiled pieces (walls.cpp).
 void register_half_walls();
 void register_walls();
 void register_force_floors();
+
+// Doors, locks, keys and gems (doors.cpp).
+void register_gems();
+void register_locks_and_doors();
+void register_gates();
+void register_item_icons();
+void register_team_locks();
+void register_happy_doors();
+
+// One-way gates, pegs, teleporters and team pieces (gates.cpp).
+void register_one_ways();
+void register_pegs();
+void register_teleports();
+void register_switcher();
+void register_team_turner();
+void register_warp();
+void register_team_floors();
+
+// The player and carried items (player.cpp).
+void register_player();
+void register_remote();
+void register_portable_mirrors();
+void register_manipulator();
+void register_proximity_bomb();
 
 }  // namespace qar::families

@@ -1,6 +1,7 @@
 #include "visuals/registry.hpp"
 
 #include "engine/Entity.hpp"
+#include "render/Material.hpp"
 #include "render/drawing_state.hpp"
 #include "visuals/families.hpp"
 #include "visuals/resources.hpp"
@@ -51,18 +52,40 @@ void register_compiled() {
 
     // The registration order is fixed: every mesh part object joins the flush
     // order when it is made, so the steps make their statics in this order.
+    using namespace families;
+    make_shot_statics();
     for (const char* name : {"Block", "IBlock", "FBlock", "BBomb", "Heavy", "RedLego", "BlueLego", "BlockU",
                              "BlockD", "BlockL", "BlockR"})
         falling_block_archs.push_back(Archetype::get(name));
-    families::register_blocks();
-    families::register_floor_tiles();
-    families::register_plain_floors();
-    families::register_named_floors();
-    families::register_half_walls();
-    families::register_mirror_floors();
-    families::register_walls();
-    families::register_explosive_floors();
-    families::register_force_floors();
+    register_blocks();
+    register_floor_tiles();
+    register_plain_floors();
+    register_named_floors();
+    register_half_walls();
+    register_mirror_floors();
+    register_gems();
+    register_locks_and_doors();
+    register_walls();
+    register_one_ways();
+    register_pegs();
+    register_gates();
+    shared.mm_dronelight = MeshMat::get(shared.Floor.mesh, get_material("star"));
+    register_player();
+    register_remote();
+    register_item_icons();
+    register_teleports();
+    register_portable_mirrors();
+    register_manipulator();
+    register_proximity_bomb();
+    register_explosive_floors();
+    register_force_floors();
+    make_machine_statics();
+    register_switcher();
+    register_team_turner();
+    register_warp();
+    register_team_floors();
+    register_team_locks();
+    register_happy_doors();
 }
 
 }  // namespace qar

@@ -1,5 +1,6 @@
 #include "visuals/resources.hpp"
 
+#include <iterator>
 #include <map>
 
 #include "render/Material.hpp"
@@ -68,6 +69,38 @@ void make_shared_statics() {
         {"TeamDoorShadow", &SharedStatics::mm_floor_TeamDoorShadow},
     };
     for (const Decal& d : decals) s.*d.slot = MeshMat::get(s.Floor.mesh, get_material(d.name));
+}
+
+void make_shot_statics() {
+    SharedStatics& s = shared;
+    Material* shot = get_material("shot");
+    Material* blobber = get_material("blobber");
+    Material* shot_s = get_material("shot-s");
+    s.mm_shot = MeshMat::get(s.Floor.mesh, shot);
+    s.mm_shot_small = MeshMat::get(s.SmallPlane.mesh, shot);
+    s.mm_shot_s = MeshMat::get(s.Floor.mesh, shot_s);
+    s.mm_blob = MeshMat::get(s.Floor.mesh, blobber);
+}
+
+void make_machine_statics() {
+    SharedStatics& s = shared;
+    s.Machine = load_model(586);
+    Mesh* machine = s.Machine.mesh;
+    struct Screen {
+        const char* material;
+        MeshPartMat* SharedStatics::*slot;
+    };
+    static const Screen screens[] = {
+        {"ScreenCopy", &SharedStatics::m1_ScreenCopy},   {"ScreenFlip", &SharedStatics::screen_flip},
+        {"ScreenFlip2", &SharedStatics::screen_flip2},   {"ScreenCont", &SharedStatics::screen_cont},
+        {"ScreenGrill", &SharedStatics::screen_grill},   {"ScreenCLockdown", &SharedStatics::screen_clockdown},
+        {"ScreenForce", &SharedStatics::screen_force},   {"ScreenSwap", &SharedStatics::screen_swap},
+        {"ScreenBlank", &SharedStatics::screen_blank},
+    };
+    Material* mats[std::size(screens)];
+    for (std::size_t i = 0; i < std::size(screens); ++i) mats[i] = get_material(screens[i].material);
+    s.m0 = part_of(machine, 0);
+    for (std::size_t i = 0; i < std::size(screens); ++i) s.*screens[i].slot = part_of(machine, 1, mats[i]);
 }
 
 }  // namespace qar

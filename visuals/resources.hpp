@@ -51,6 +51,14 @@ struct SharedStatics {
     MeshMat* mm_floor_CoinShadow = nullptr;
     MeshMat* mm_floor_TeamDoorShadow = nullptr;
 
+    // The shots' row: the shot, small shot, phased shot and blob planes.
+    MeshMat* mm_shot = nullptr;
+    MeshMat* mm_shot_small = nullptr;
+    MeshMat* mm_shot_s = nullptr;
+    MeshMat* mm_blob = nullptr;
+    // The drones' light.
+    MeshMat* mm_dronelight = nullptr;
+
     // Made by one family's rows and drawn by another's too.
     Material* mat_LockLight = nullptr;  // the key lock's row; the mines
     Material* mat_LaserWave = nullptr;  // the turrets' row; the pea
@@ -59,11 +67,30 @@ struct SharedStatics {
     Material* mat_lasergun = nullptr;
     MeshMat* mm_laser_joint = nullptr;
     Model PegContBase, HappyContPeg;    // the pegs' row; the happy doors
+
+    // The machine housing (part 0) and its screen (part 1) in each screen
+    // material: the copiers' row; the switchers and the machines. Screens
+    // are drawn at once.
+    Model Machine;
+    MeshPartMat* m0 = nullptr;
+    MeshPartMat* m1_ScreenCopy = nullptr;
+    MeshPartMat* screen_flip = nullptr;
+    MeshPartMat* screen_flip2 = nullptr;
+    MeshPartMat* screen_cont = nullptr;
+    MeshPartMat* screen_grill = nullptr;
+    MeshPartMat* screen_clockdown = nullptr;
+    MeshPartMat* screen_force = nullptr;
+    MeshPartMat* screen_swap = nullptr;
+    MeshPartMat* screen_blank = nullptr;
 };
 
 extern SharedStatics shared;
 
 // Makes the first row: the meshes, the pit-floor material and the decals.
 void make_shared_statics();
+// Makes the shots' row.
+void make_shot_statics();
+// Makes the machine housing, its screen materials and screens.
+void make_machine_statics();
 
 }  // namespace qar

@@ -7,12 +7,16 @@ namespace qar {
 float g_time = 0;
 int g_noisebuf[64] = {};
 bool g_edit_mode = false;
+bool g_drawing_swatch = false;
+int g_frame_number = 0;
 bool g_enable_shadows = true;
 bool g_enable_morphing = true;
 float g_customs_time = 0;
 float g_team_1_time = 0;
 float g_team_2_time = 0;
 float g_safety_time = 0;
+bool g_safety_state = false;
+bool g_pegs_swapped = false;
 float g_pickup_time = 0;
 
 void fill_noise() {

@@ -12,6 +12,10 @@ extern float g_time;
 extern int g_noisebuf[64];
 // The level editor is open.
 extern bool g_edit_mode;
+// True only while the frame draws the editor's brush swatch.
+extern bool g_drawing_swatch;
+// Frames the view has finished.
+extern int g_frame_number;
 // Render switches, true at start.
 extern bool g_enable_shadows;
 extern bool g_enable_morphing;
@@ -20,6 +24,10 @@ extern float g_customs_time;
 extern float g_team_1_time;
 extern float g_team_2_time;
 extern float g_safety_time;
+// Toggled whenever the pegs swap sides.
+extern bool g_pegs_swapped;
+// Whether the game's map had live bullets at the last step.
+extern bool g_safety_state;
 extern float g_pickup_time;
 
 // Fills g_noisebuf with 64 successive rand() values, element 0 first.

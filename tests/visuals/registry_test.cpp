@@ -19,7 +19,14 @@ const char* const routine_names[] = {
     "FloorCurve1", "FloorCurve2", "Floor", "Damage", "Floor1", "Grille", "Pit", "Grill", "Unsafe", "ExGrill", "Ice",
     "Safe", "Exit", "Suction", "Save", "UsedSave", "ShiftOn", "ShiftOff", "Button", "HWall1", "HWall2", "HWall3",
     "HWall4", "HWall5", "MirO", "MirOS", "Wall", "Entrance", "AWall", "Frame", "IWall", "VWall", "Tunnel", "Bridge",
-    "OFloor", "OFloorTail", "ForceU", "ForceL", "ForceD", "ForceR",
+    "OFloor", "OFloorTail", "ForceU", "ForceL", "ForceD", "ForceR", "Diamond", "ExDiamond", "DiamondLock",
+    "ExDiamondLock", "EnemyLock", "ExEnemyLock", "SpentColourLock", "Lock1", "Lock2", "Lock3", "Lock4", "Door1",
+    "ExDoor1", "Door2", "ExDoor2", "Door3", "ExDoor3", "Door4", "ExDoor4", "OneWayOL", "OneWayOD", "OneWayOR",
+    "OneWayOU", "OneWayCL", "OneWayCD", "OneWayCR", "OneWayCU", "ContU", "ContD", "PegU", "PegD", "TWall", "ExTWall",
+    "Lock", "Customs", "Safety", "Player", "AI", "Missile", "PGun", "IWarg", "RC", "Key", "PProtect", "T1In",
+    "IceT1In", "T1Out", "IceT1Out", "T2In", "IceT2In", "T2Out", "IceT2Out", "T3In", "IceT3In", "T3Out", "IceT3Out",
+    "TRR", "IceTRR", "PMirFS", "PMirBS", "PMirO", "PManip", "PBomb", "Switcher", "TeamTurner", "Warp", "Team1",
+    "Team2", "Team1Lock", "Team2Lock", "HappyDoor", "SadDoor",
 };
 
 class RegistryTest : public VisualsTest {};

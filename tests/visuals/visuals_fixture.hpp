@@ -40,7 +40,14 @@ inline const char* const material_names[] = {
     "Frame", "Crystal", "hwall-1", "hwall-2", "hwall-3", "hwall-4", "hwall-5", "bridge", "saddle",
     "!conveyor-side", "Conveyor", "SquareShadow", "RoundShadow", "RoundShadowUnlit", "CylinderShadow",
     "GunShadow", "BombShadow", "IBombShadow", "PlayerShadow", "AircraftShadow", "TurretShadow", "FrameShadow",
-    "PManipShadow", "OneWayShadow", "RobotShadow", "CoinShadow", "TeamDoorShadow",
+    "PManipShadow", "OneWayShadow", "RobotShadow", "CoinShadow", "TeamDoorShadow", "diamond-glow", "Diamond",
+    "diamond-base", "DiamondCounter", "EnemyCounter", "enemy-lock", "diamond-lock", "ColourBasePit", "ColourBase",
+    "Gem1", "Gem2", "Gem3", "Gem4", "Gem5", "ColourBasePit1", "ColourBasePit2", "ColourBasePit3", "ColourBasePit4",
+    "Lock", "LockLight", "LockLightOpen", "claptrap", "claptrap-open", "ClaptrapOpenFloor", "safety", "Hazard",
+    "team-door", "team-door-2", "!twall-cont", "!happy-cont", "Cont", "!peg-cont", "1way", "Pit", "WarpAura", "team",
+    "team-button", "Machine", "Screen", "ScreenCopy", "ScreenFlip", "ScreenFlip2", "ScreenCont", "ScreenGrill",
+    "ScreenCLockdown", "ScreenForce", "ScreenSwap", "ScreenBlank", "player-phased", "ProtectAura", "shot", "shot-s",
+    "blobber", "star", "LaserJoint", "PManipLight", "gun1", "lasergun", "PBombLights", "Player",
 };
 
 inline void register_once() {
@@ -70,6 +77,7 @@ struct Draw {
     Material* material;
     std::array<float, 16> transform;
     RGBA color;
+    bool immediate;  // submitted at once, whatever instancing says
 
     float x() const { return transform[12]; }
     float y() const { return transform[13]; }
@@ -83,8 +91,8 @@ public:
     Recorder() { g_draw_recorder = this; }
     ~Recorder() override { g_draw_recorder = nullptr; }
 
-    void record(const MeshPartMat& p, const float* m, const RGBA& c) override {
-        Draw d{mesh_entry(p.mesh), p.part, p.get_effective_material(), {}, c};
+    void record(const MeshPartMat& p, const float* m, const RGBA& c, bool immediate) override {
+        Draw d{mesh_entry(p.mesh), p.part, p.get_effective_material(), {}, c, immediate};
         std::copy(m, m + 16, d.transform.begin());
         draws.push_back(d);
     }
@@ -112,12 +120,13 @@ protected:
         for (int i = 0; i < 64; ++i) g_noisebuf[i] = 0;
     }
 
-    // Draws a kind as a preview at the identity, as the swatch does.
+    // Draws a kind as a preview at the identity, with no map, as the swatch does.
     void preview(const char* name) {
         s_transform_stack.push();
         std::fill_n(s_transform_stack.top(), 16, 0.0f);
         for (int i : {0, 5, 10, 15}) s_transform_stack.top()[i] = 1;
         s_current_entity = nullptr;
+        g_draw_map = nullptr;
         s_current_archetype = Archetype::get(name);
         draw_routine(s_current_archetype, nullptr);
         s_transform_stack.pop();
