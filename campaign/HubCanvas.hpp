@@ -27,7 +27,7 @@ public:
     // 1 and stencil 0, touches views 0 and 1, pushes the transform stack,
     // hands the hub's camera to the views and its light to the renderer, and
     // switches instancing off.
-    virtual void begin(const Overworld& hub) = 0;
+    virtual void begin(Overworld& hub) = 0;
     // Draws the item at the matrix; `mesh` is the scene mesh's number for
     // SceneMesh and -1 otherwise.
     virtual void draw(Item item, int mesh, const float* matrix) = 0;

@@ -23,7 +23,7 @@ struct Draw {
 
 class RecordingCanvas : public HubCanvas {
 public:
-    void begin(const Overworld& hub) override {
+    void begin(Overworld& hub) override {
         ++begins;
         camera = hub.camera;
     }

@@ -1,0 +1,17 @@
+// Binds the hub module's interface events to the user interface. Linked
+// whole into the program, so that this registration runs at start-up.
+#include "campaign/OverworldModule.hpp"
+#include "ui/GUI.hpp"
+
+namespace qar::overworld {
+
+namespace {
+
+const bool g_bound = [] {
+    g_hub_gui_event = &GUI::event;
+    return true;
+}();
+
+}  // namespace
+
+}  // namespace qar::overworld
