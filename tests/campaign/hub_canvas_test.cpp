@@ -69,6 +69,15 @@ TEST_F(HubCanvasTest, AFrameDrawsTheHubsMeshesWithTheirLooks) {
     h.draw();
     EXPECT_EQ(rec.draws.size(), first);
     EXPECT_EQ(h.ship_mat, ship);
+
+    // A carried Missile is drawn by the Missile kind's routine beside the ship.
+    g_overworld_holding_missile = true;
+    rec.clear();
+    h.draw();
+    bool missile = false;
+    for (const test::Draw& d : rec.draws)
+        if (d.mesh == 566 && std::fabs(d.x() - 5) < 0.01f && std::fabs(d.y() + 0.2f) < 0.01f) missile = true;
+    EXPECT_TRUE(missile);
 }
 
 }  // namespace

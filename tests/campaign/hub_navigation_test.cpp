@@ -435,3 +435,55 @@ TEST(HubShippedScene, TheShipStartsOnLevelOnesMarkerAndCanLeaveIt) {
 
 }  // namespace
 }  // namespace qar::overworld
+
+namespace qar::overworld {
+namespace {
+
+// With every level won and the docks open, walking (and flying from dock to
+// dock) from level 1's marker reaches every marker of the shipped hub.
+TEST(HubShippedScene, EveryMarkerCanBeReachedOnceEverythingIsWon) {
+    Quest q;
+    q.record.fill(Quest::won);
+    q.flags = 0xff;
+    Overworld h;
+    h.quest = &q;
+    h.process(0);
+    h.process(0);  // the docks open
+    const std::vector<Object>& objects = h.scene->objects;
+    std::vector<bool> seen(objects.size(), false);
+    std::vector<int> todo{h.current};
+    seen[h.current] = true;
+    auto reach = [&](int o) {
+        if (o >= 0 && !seen[o]) {
+            seen[o] = true;
+            todo.push_back(o);
+        }
+    };
+    while (!todo.empty()) {
+        const int o = todo.back();
+        todo.pop_back();
+        if (objects[o].kind == Object::Dock)
+            for (std::uint16_t d : h.scene->docks) reach(d);
+        for (Direction d : {Direction::up, Direction::left, Direction::down, Direction::right}) {
+            h.transition = nullptr;
+            h.held = Direction::nowhere;
+            h.current = o;
+            h.last = -1;
+            h.level = objects[o].level;
+            if (!h.walk(d)) continue;
+            for (int i = 0; i < 2000 && h.travelling(); ++i) h.process(0.05f);
+            ASSERT_FALSE(h.travelling());
+            reach(h.current);
+        }
+    }
+    int markers = 0;
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+        if (objects[i].kind != Object::Marker) continue;
+        ++markers;
+        EXPECT_TRUE(seen[i]) << objects[i].name;
+    }
+    EXPECT_GT(markers, 100);
+}
+
+}  // namespace
+}  // namespace qar::overworld
