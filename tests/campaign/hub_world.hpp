@@ -90,6 +90,14 @@ protected:
         quest = std::make_unique<qar::Quest>();
     }
 
+    // The signals are program-wide; their listeners point into this fixture.
+    void TearDown() override {
+        using E = qar::OverworldEvents;
+        E::Collided.clear();
+        for (qar::Signal<>* s : {&E::JumpPadLaunched, &E::JumpPadLanded, &E::Docked, &E::Undocked, &E::EnterLevel})
+            s->clear();
+    }
+
     void subscribe(qar::Signal<>& s, std::string name) {
         s.clear();
         s.subscribe([this, name] { events.push_back(name); });
