@@ -7,10 +7,16 @@
 namespace qar {
 
 struct RenderContext {
+    enum Enum { Main, Swatch, Preview, Count };
     // 0 Main, 1 Swatch, 2 Preview.
     static thread_local int id;
     // The renderer view of the current context's first pass: 14 * id.
     static thread_local int offset;
+
+    // Makes a context current: its id and its first view.
+    static void select(int context_id);
+    // "Main", "Swatch" or "Preview".
+    static const char* name(int context_id);
 };
 
 struct Pass {
@@ -31,6 +37,8 @@ struct Pass {
         Wipe,
         Count
     };
+    // The pass's part of its renderer views' names ("Objects", ..., "Wipe").
+    static const char* name(int pass);
 };
 
 }  // namespace qar

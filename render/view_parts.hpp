@@ -1,0 +1,135 @@
+#pragma once
+// The parts of the scene that the view drives but that are built elsewhere:
+// the entity drawing routines and mesh batching, particle effects, the
+// terrain around levels, the menu background, the unlocked-piece
+// turntable, the editor's swatch and palette, level thumbnails and the hub.
+// Each is reached through a small interface whose default does nothing, so
+// that the view runs (and draws nothing for a missing part) until the part
+// is installed into g_view_parts, before the view is built.
+#include <vector>
+
+#include "engine/grid.hpp"
+#include "shell/Controls.hpp"
+
+namespace qar {
+
+class Archetype;
+class Entity;
+class Map;
+
+// Drawing routines, the material table and mesh batching.
+class EntityVisuals {
+public:
+    virtual ~EntityVisuals() = default;
+    // Builds every named material of the game (after programs and uniforms).
+    virtual void init_materials() {}
+    // Gives every archetype its drawing routine.
+    virtual void register_compiled() {}
+    // The end of loading: instanced batching may start.
+    virtual void done_loading() {}
+    // Runs the archetype's drawing routine for the entity (null: a preview).
+    // Called only for archetypes whose routine slot is set.
+    virtual void draw(const Archetype& archetype, const Entity* entity) {}
+    // Submits the mesh instances queued while the cells were drawn.
+    virtual void flush_drawing() {}
+    // Frees every queued instance buffer.
+    virtual void reclaim_memory() {}
+    // The block kinds that can fall into a pit, in their fixed order.
+    virtual const std::vector<const Archetype*>& falling_block_archs() const;
+};
+
+// Particle effects started by game events.
+class Effects {
+public:
+    virtual ~Effects() = default;
+    virtual void init() {}
+    virtual void update(float dt) {}
+    virtual void draw() {}
+    virtual void explode(GridRef cell, int kind) {}
+    virtual void copy(GridRef cell) {}
+    virtual void shoot(GridRef cell, Direction dir) {}
+    virtual void bullet_die(Coord position, Direction dir) {}
+    virtual void save(GridRef cell) {}
+    virtual void win(GridRef cell) {}
+    virtual void lock(GridRef cell, int colour) {}
+};
+
+// The terrain surface around sealed levels.
+class Terrain {
+public:
+    virtual ~Terrain() = default;
+    virtual void init() {}
+    // Builds the surface of a map in a style (preview: a level thumbnail).
+    virtual void build(Map* map, int style, bool preview) {}
+    virtual void set_101_range(int a, int b) {}
+    virtual void process(float dt) {}
+    virtual void draw() {}
+    virtual void cleanup() {}
+};
+
+// The scene behind the menus.
+class MenuBackground {
+public:
+    virtual ~MenuBackground() = default;
+    virtual void enter() {}
+    virtual void process(float dt) {}
+    virtual void draw() {}
+    virtual void ui_event(const char* name) {}
+};
+
+// The unlocked-piece turntable, the editor's swatch and level thumbnails.
+class OffscreenViews {
+public:
+    virtual ~OffscreenViews() = default;
+    // The turntable shows the archetype from the start of its turn.
+    virtual void show_unlocked(const Archetype* archetype) {}
+    virtual void process_unlocked(float dt) {}
+    virtual void draw_unlocked() {}
+    virtual void set_swatch_visible(bool on) {}
+    virtual void set_swatch_rect(int x, int y, int w, int h) {}
+    // The swatch's last image onto the screen, and its next image.
+    virtual void draw_swatch_to_screen() {}
+    virtual void draw_into_swatch() {}
+    // A level thumbnail; out pixels and size stay untouched when none is made.
+    virtual void draw_preview(Map* map, int width, int height, void** pixels, unsigned long* size) {}
+};
+
+// The hub.
+class Hub {
+public:
+    virtual ~Hub() = default;
+    virtual void enter() {}
+    virtual void process(float dt) {}
+    virtual void draw() {}
+    virtual void handle_input_direction(Direction d) {}
+    virtual void handle_input_control(Control::Enum c) {}
+    virtual void debug_key(int k) {}
+};
+
+// The editor's palette and camera.
+class Palette {
+public:
+    virtual ~Palette() = default;
+    virtual void draw() {}
+    virtual void reload() {}
+    virtual void track(float scroll) {}
+    // The ground point last picked on the palette: the editor's light.
+    virtual void player_pos(float* out) const {}
+    // The height of the editor camera.
+    virtual float camera_height() const { return 7.61f; }
+};
+
+struct ViewParts {
+    EntityVisuals* visuals;
+    Effects* fx;
+    Terrain* terrain;
+    MenuBackground* menu;
+    OffscreenViews* offscreen;
+    Hub* hub;
+    Palette* palette;
+};
+
+// Every member points at an object that does nothing until replaced.
+extern ViewParts g_view_parts;
+
+}  // namespace qar
