@@ -207,13 +207,32 @@ void draw_part_now(const Mesh* mesh, int part, Material* material) {
 
 // The editor's grid square on an empty cell.
 void draw_edit_grid(GridRef cell) {
-    static const Mesh* grid_mesh = get_mesh(669);
+    // The mesh's parts name their materials: without the table there is no grid.
     static Material* grid_material = table_material("EditGrid64");
+    static const Mesh* grid_mesh = grid_material ? get_mesh(669) : nullptr;
     s_current_entity = nullptr;
     const float t[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, float(cell.x), float(cell.y), 0, 1};
     s_transform_stack.push_and_transform(t);
     draw_part_now(grid_mesh, 0, grid_material);
     s_transform_stack.pop();
+}
+
+// A JSON string: the operating system's name may hold quotes.
+std::string json_string(const std::string& text) {
+    std::string out = "\"";
+    for (const char c : text) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (static_cast<unsigned char>(c) < 0x20) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", unsigned(c));
+            out += escaped;
+        } else {
+            out += c;
+        }
+    }
+    return out + '"';
 }
 
 void draw_routine(const Entity& e) {
@@ -571,8 +590,8 @@ void BgfxView::draw_preview(Map* map, int width, int height, void** pixels, unsi
 std::string BgfxView::get_caps() const {
     const gfx::Caps* caps = gfx::get_caps();
     std::ostringstream os;
-    os << "{\"renderer\": \"" << g_render_cap_string << "\", \"platform\": \"linux\", \"platform-ver\": \""
-       << system::get_os_version() << "\", \"supported\": " << caps->supported
+    os << "{\"renderer\": " << json_string(g_render_cap_string) << ", \"platform\": \"linux\", \"platform-ver\": "
+       << json_string(system::get_os_version()) << ", \"supported\": " << caps->supported
        << ", \"instancing\": " << ((caps->supported & gfx::CAPS_INSTANCING) ? "true" : "false")
        << ", \"maxTexSize\": " << caps->limits.max_texture_size
        << ", \"max-fb-attach\": " << std::int32_t(caps->limits.max_fb_attachments) << "}";

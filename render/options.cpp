@@ -44,6 +44,8 @@ BgfxResolutionOption::BgfxResolutionOption()
     : SimpleString("Resolution", {"High", "Low", "Blurry Mess"}, "High", &g_resolution_option) {}
 
 void BgfxResolutionOption::set(std::string value) {
+    // A value the preferences file refuses (a line end) changes nothing.
+    if (value.find('\n') != std::string::npos) return ConfigOption::set(value);
     ConfigOption::set(value);
     g_resolution_option = value;
     configure_compositor();
@@ -55,6 +57,7 @@ const std::vector<std::string>* SimpleBool::get_choices() const {
 }
 
 void SimpleBool::set(std::string value) {
+    if (value.find('\n') != std::string::npos) return ConfigOption::set(value);
     *bound_ = value == "Enabled";
     ConfigOption::set(std::move(value));
 }

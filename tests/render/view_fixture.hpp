@@ -1,0 +1,155 @@
+#pragma once
+// A headless view with recording scene parts: the view under test starts its
+// own renderer off screen on llvmpipe with the real programs from the pack.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/Archetype.hpp"
+#include "engine/Entity.hpp"
+#include "engine/Game.hpp"
+#include "engine/signals.hpp"
+#include "render/BgfxView.hpp"
+#include "render/Compositor.hpp"
+#include "render/RenderContext.hpp"
+#include "render/shaders.hpp"
+#include "render/view_parts.hpp"
+#include "render/view_state.hpp"
+#include "shell/Desktop.hpp"
+
+namespace qar::test {
+
+// Draws every entity as a flat green square on its cell and records what it drew.
+class RecordingVisuals : public EntityVisuals {
+public:
+    std::vector<std::pair<GridRef, std::string>> drawn;  // cell and archetype name
+    std::vector<const Archetype*> falling;
+    int flushes = 0;
+    int reclaims = 0;
+
+    void draw(const Archetype& a, const Entity* e) override {
+        drawn.emplace_back(g_current_location, a.name);
+        const Coord p = e->get_position();
+        const float m[16] = {0.5f, 0, 0, 0, 0, 0.5f, 0, 0, 0, 0, 1, 0, float(p.x) / 4096, float(p.y) / 4096, 0, 1};
+        gfx::set_transform(m);
+        const float green[4] = {0, 1, 0, 1};
+        gfx::set_uniform(g_u_fade_color_uniform, green);
+        draw_screen_quad(gfx::ViewId(RenderContext::offset + Pass::Objects), g_fade_program, gfx::UniformHandle{},
+                         gfx::TextureHandle{}, gfx::STATE_WRITE_RGB | gfx::STATE_WRITE_A, "entity");
+    }
+    void flush_drawing() override { ++flushes; }
+    void reclaim_memory() override { ++reclaims; }
+    const std::vector<const Archetype*>& falling_block_archs() const override { return falling; }
+};
+
+class RecordingEffects : public Effects {
+public:
+    std::vector<std::string> calls;
+    void explode(GridRef g, int kind) override { add("explode", g, kind); }
+    void copy(GridRef g) override { add("copy", g); }
+    void shoot(GridRef g, Direction d) override { add("shoot", g, d.x * 10 + d.y); }
+    void bullet_die(Coord p, Direction d) override { calls.push_back("bullet_die " + std::to_string(p.x) + " " + std::to_string(p.y) + " " + std::to_string(d.x) + std::to_string(d.y)); }
+    void save(GridRef g) override { add("save", g); }
+    void win(GridRef g) override { add("win", g); }
+    void lock(GridRef g, int n) override { add("lock", g, n); }
+
+private:
+    void add(const char* what, GridRef g, int n = 0) {
+        calls.push_back(std::string(what) + " " + std::to_string(g.x) + " " + std::to_string(g.y) + " " +
+                        std::to_string(n));
+    }
+};
+
+class RecordingTerrain : public Terrain {
+public:
+    std::vector<std::string> calls;
+    void build(Map*, int style, bool preview) override {
+        calls.push_back("build " + std::to_string(style) + (preview ? " preview" : ""));
+    }
+    void set_101_range(int a, int b) override { calls.push_back("range " + std::to_string(a) + " " + std::to_string(b)); }
+};
+
+class RecordingHub : public Hub {
+public:
+    int enters = 0;
+    void enter() override { ++enters; }
+};
+
+class RecordingOffscreen : public OffscreenViews {
+public:
+    const Archetype* unlocked = nullptr;
+    void show_unlocked(const Archetype* a) override { unlocked = a; }
+};
+
+// Installs the recorders for the test's lifetime and restores the defaults after.
+struct RecordingParts {
+    RecordingVisuals visuals;
+    RecordingEffects fx;
+    RecordingTerrain terrain;
+    RecordingHub hub;
+    RecordingOffscreen offscreen;
+    ViewParts saved = g_view_parts;
+
+    RecordingParts() {
+        g_view_parts.visuals = &visuals;
+        g_view_parts.fx = &fx;
+        g_view_parts.terrain = &terrain;
+        g_view_parts.hub = &hub;
+        g_view_parts.offscreen = &offscreen;
+    }
+    ~RecordingParts() { g_view_parts = saved; }
+};
+
+class ViewTest : public ::testing::Test {
+protected:
+    std::unique_ptr<RecordingParts> parts;
+    std::unique_ptr<Game> game;
+    std::unique_ptr<BgfxView> view;
+
+    void SetUp() override {
+        setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+        ent::clear_all_signals();
+        compositor = Compositor();
+        g_fade = Fade();
+        g_wipe = Wipe();
+        g_state = 0;
+        g_menu = true;
+        g_overworld = g_edit_mode = g_palette = false;
+        g_time = 0;
+        g_frame_number = 0;
+        g_window_width = 64;
+        g_window_height = 48;
+        g_window_aspect_ratio = 64.0f / 48.0f;
+        parts = std::make_unique<RecordingParts>();
+        game = std::make_unique<Game>();
+        view = std::make_unique<BgfxView>(game.get());
+    }
+    void TearDown() override {
+        view->stop();
+        view.reset();
+        game.reset();
+        parts.reset();
+        for (Archetype* a : Archetype::get_all()) a->compiled = nullptr;
+    }
+
+    // Gives every archetype a routine slot, so the recorder draws all kinds.
+    static void give_every_kind_a_routine() {
+        static int dummy;
+        for (Archetype* a : Archetype::get_all()) a->compiled = reinterpret_cast<Archetype::Compiled*>(&dummy);
+    }
+
+    // The back buffer's pixel (x right, y down), RGBA.
+    std::vector<std::uint8_t> pixel(int x, int y) {
+        std::vector<std::uint8_t> px;
+        std::uint32_t w = 0, h = 0;
+        if (!gfx::read_back_buffer(px, w, h)) return {};
+        const std::size_t i = (std::size_t(y) * w + std::size_t(x)) * 4;
+        return {px[i], px[i + 1], px[i + 2], px[i + 3]};
+    }
+};
+
+}  // namespace qar::test

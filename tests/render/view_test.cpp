@@ -1,0 +1,206 @@
+// The view: its frame, scene states, level drawing and queries.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <regex>
+#include <set>
+
+#include "engine/Map.hpp"
+#include "render/Material.hpp"
+#include "render/TrackingCamera.hpp"
+#include "render/options.hpp"
+#include "tests/render/view_fixture.hpp"
+
+namespace qar::test {
+namespace {
+
+constexpr float frame_time = 1.0f / 60;
+
+std::map<int, std::uint32_t> draws_per_view() {
+    std::map<int, std::uint32_t> out;
+    const gfx::Stats* st = gfx::get_stats();
+    for (int i = 0; i < st->num_views; ++i)
+        if (st->view_stats[i].num_draw) out[st->view_stats[i].view] = st->view_stats[i].num_draw;
+    return out;
+}
+
+TEST_F(ViewTest, TheLevelShowsOnlyAfterTheFirstFadeIn) {
+    give_every_kind_a_routine();
+    view->show_game();
+    game->unpause();
+    view->do_frame(frame_time);
+    EXPECT_FALSE(parts->visuals.drawn.empty()) << "the scene is drawn under the black";
+    EXPECT_EQ(pixel(32, 24), (std::vector<std::uint8_t>{0, 0, 0, 255}));
+
+    view->fade_in(0.25f);
+    for (int i = 0; i < 20; ++i) view->do_frame(frame_time);
+    const std::vector<std::uint8_t> centre = pixel(32, 24);  // the player's cell, under the camera
+    ASSERT_EQ(centre.size(), 4u);
+    EXPECT_EQ(centre[0], 0);
+    EXPECT_GT(centre[1], 250);
+    EXPECT_EQ(pixel(0, 0)[1], 0);  // the rest of the window is the clear colour
+}
+
+TEST_F(ViewTest, AFramesPassesRunInTheirOrder) {
+    view->show_game();
+    view->do_frame(frame_time);
+    const std::map<int, std::uint32_t> expected{{Pass::CompToGlow, 1},   {Pass::ShadowBuffer, 1}, {Pass::GlowToComp, 1},
+                                                {Pass::GlowToBlur, 1},   {Pass::Utility, 1},      {Pass::CompToBackBuf, 1},
+                                                {Pass::Wipe, 1}};
+    EXPECT_EQ(draws_per_view(), expected);
+    const gfx::Stats* st = gfx::get_stats();
+    ASSERT_GT(st->num_views, 0);
+    EXPECT_EQ(st->view_stats[0].view, Pass::Objects) << "the level's pass is cleared even with nothing drawn";
+    for (int i = 1; i < st->num_views; ++i) EXPECT_LT(st->view_stats[i - 1].view, st->view_stats[i].view);
+    EXPECT_EQ(g_frame_number, 1);
+    EXPECT_EQ(parts->visuals.flushes, 1);
+}
+
+TEST_F(ViewTest, SceneStatesFollowTheMenuNames) {
+    struct Case {
+        const char* name;
+        int state;
+    };
+    for (const Case& c : {Case{"", 2}, Case{"main-menu", 2}, Case{"u.", 2}, Case{"unlocked", 0}, Case{"gorvale", 0},
+                          Case{"downloading", 0}, Case{"u.Block", 3}}) {
+        view->show_game();
+        view->show_menu(c.name);
+        EXPECT_EQ(g_state, c.state) << c.name;
+        EXPECT_TRUE(g_menu);
+        EXPECT_FALSE(g_overworld);
+    }
+    EXPECT_EQ(parts->offscreen.unlocked, Archetype::get("Block"));
+    EXPECT_THROW(view->show_menu("u.NoSuchKind"), Archetype::Missing);
+    EXPECT_EQ(g_state, 3);
+
+    view->show_overworld();
+    view->show_overworld();
+    EXPECT_EQ(parts->hub.enters, 1) << "returning to the hub from its own pages does not enter it again";
+    EXPECT_EQ(g_state, 4);
+    EXPECT_FALSE(g_menu);
+    view->show_menu("main-menu");
+    view->show_overworld();
+    EXPECT_EQ(parts->hub.enters, 2);
+    view->show_game();
+    EXPECT_EQ(g_state, 1);
+    EXPECT_FALSE(g_menu || g_overworld);
+}
+
+TEST_F(ViewTest, AMenuOverThePausedGameHidesTheLevel) {
+    give_every_kind_a_routine();
+    view->show_game();
+    view->show_menu("gorvale");
+    game->pause();
+    view->do_frame(frame_time);
+    EXPECT_TRUE(parts->visuals.drawn.empty());
+    game->unpause();
+    view->do_frame(frame_time);
+    EXPECT_FALSE(parts->visuals.drawn.empty());
+}
+
+TEST_F(ViewTest, TheLevelIsDrawnCellByCellTileFirst) {
+    give_every_kind_a_routine();
+    Map* map = game->get_map();
+    view->show_game();
+    view->do_frame(frame_time);
+    std::vector<std::string> at_player;
+    for (const auto& [cell, name] : parts->visuals.drawn)
+        if (cell == GridRef{0, 0}) at_player.push_back(name);
+    ASSERT_GE(at_player.size(), 2u);
+    EXPECT_EQ(at_player.front(), Archetype::get("Floor")->name);
+    EXPECT_EQ(at_player.back(), "Player");
+    for (const auto& drawn : parts->visuals.drawn) EXPECT_FALSE(map->is_outside(map->get_cell(drawn.first)));
+}
+
+TEST_F(ViewTest, TheEditorDrawsAGridSquareOnEveryEmptyCellOfItsWindow) {
+    Material* grid = mkmat();
+    grid->program = g_unlit_program;
+    grid->state = gfx::STATE_WRITE_RGB;
+    materials["EditGrid64"] = grid;
+    materials["white"] = grid;  // every other name the grid's mesh gives
+    view->show_game();
+    view->set_edit_mode(true);
+    view->do_frame(frame_time);
+    // 33 rows of 49 cells around the eye, one of them (the player's) occupied.
+    EXPECT_EQ(draws_per_view()[Pass::Objects], 33u * 49u - 1u);
+    materials.erase("EditGrid64");
+    materials.erase("white");
+}
+
+TEST_F(ViewTest, AResizedWindowResetsTheRendererOnce) {
+    view->do_frame(frame_time);
+    g_window_width = 80;
+    g_window_height = 40;
+    g_window_aspect_ratio = 2;
+    testing::internal::CaptureStdout();
+    view->do_frame(frame_time);
+    view->do_frame(frame_time);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Reset. Size is 80x40\nRatio is 2\n");
+    std::vector<std::uint8_t> px;
+    std::uint32_t w = 0, h = 0;
+    ASSERT_TRUE(gfx::read_back_buffer(px, w, h));
+    EXPECT_EQ(w, 80u);
+    EXPECT_EQ(h, 40u);
+
+    g_vsync = false;
+    testing::internal::CaptureStdout();
+    view->do_frame(frame_time);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Reset. Size is 80x40\nRatio is 2\n");
+    g_vsync = true;
+}
+
+TEST_F(ViewTest, QueriesAnswerInTheirFormats) {
+    EXPECT_EQ(view->get_name(), "bgfx");
+    EXPECT_EQ(view->debug_command("vf"), "w0");
+    EXPECT_EQ(view->debug_command("x"), "v?");
+    bgfx_wipe_out(0.5f, &Wipe::linear);
+    for (int i = 0; i < 15; ++i) view->do_step(frame_time);
+    EXPECT_EQ(view->debug_command("vf"), "w0.5");
+
+    const std::string caps = view->get_caps();
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(caps, m,
+                                 std::regex(R"(\{"renderer": "OpenGL", "platform": "linux", "platform-ver": "[^"]*", )"
+                                            R"("supported": (\d+), "instancing": (true|false), "maxTexSize": \d+, )"
+                                            R"("max-fb-attach": \d+\})")))
+        << caps;
+    EXPECT_EQ(m[2] == "true", (std::stoull(m[1]) & 0x2000) != 0);
+}
+
+TEST_F(ViewTest, CountersShowTwoDigitsCappedAt99) {
+    Material* counter = mkmat();
+    for (auto [n, tens, units] : {std::tuple{7, 0.0f, 0.7f}, std::tuple{42, 0.4f, 0.2f}, std::tuple{123, 0.9f, 0.9f}}) {
+        update_counter(counter, n);
+        ASSERT_EQ(counter->uniforms.size(), 1u);
+        EXPECT_FLOAT_EQ(counter->uniforms[0].value[0], tens) << n;
+        EXPECT_FLOAT_EQ(counter->uniforms[0].value[1], units) << n;
+    }
+}
+
+TEST_F(ViewTest, DebugResetSwitchesEverythingBackOn) {
+    g_enable_glow = g_enable_shadows = g_enable_instancing = g_enable_morphing = false;
+    view->debug_key_pressed(9);
+    EXPECT_TRUE(g_enable_glow && g_enable_shadows && g_enable_instancing && g_enable_morphing);
+    view->debug_key_pressed(5);
+    view->debug_key_pressed(7);  // nothing
+    view->do_frame(frame_time);
+}
+
+TEST_F(ViewTest, EditModeBringsTheCameraToThePlayer) {
+    const float far[3] = {30, 30, 0};
+    g_camera.set_track_point(far);
+    view->set_edit_mode(true);
+    EXPECT_EQ(g_camera.track[0], 0.0f);
+    EXPECT_EQ(g_camera.track[1], 0.0f);
+    EXPECT_FLOAT_EQ(g_camera.height, 7.61f);
+}
+
+TEST(CellNoise, WrapsNegativeCellsIntoTheTable) {
+    for (int i = 0; i < 64; ++i) g_noisebuf[i] = i;
+    EXPECT_EQ(cell_noise({-1, 0}), 7);
+    EXPECT_EQ(cell_noise({9, -1}), 1 + 8 * 7);
+    EXPECT_EQ(cell_noise({3, 2}), 19);
+}
+
+}  // namespace
+}  // namespace qar::test
