@@ -35,6 +35,9 @@
 #include "render/view_hooks.hpp"
 #include "render/view_parts.hpp"
 #include "render/view_state.hpp"
+#include "visuals/MeshMat.hpp"
+#include "visuals/registry.hpp"
+#include "campaign/Overworld.hpp"
 #include "shell/Desktop.hpp"
 #include "shell/diagnostics.hpp"
 #include "shell/log.hpp"
@@ -43,48 +46,9 @@
 
 namespace qar {
 
-// ------------------------------------------------------------ program-wide
-
-int g_state = 0;
-bool g_menu = true;
-bool g_overworld = false;
-bool g_edit_mode = false;
-bool g_palette = false;
-bool g_drawing_swatch = false;
-float g_palette_scroll = 0;
-
-Game* g_game = nullptr;
-float g_time = 0;
-int g_frame_number = 0;
-int g_bgfx_width = 0;
-int g_bgfx_height = 0;
-bool g_vsync = true;
-bool g_bgfx_vsync = true;
-const char* g_render_cap_string = "Unknown";
-bool g_directx = false;
-
-bool g_enable_shadows = true;
-bool g_enable_morphing = true;
-bool g_enable_instancing = true;
-
-int g_noisebuf[64] = {};
-bool g_safety_state = false;
-float g_safety_time = 0;
-GridRef g_current_location{0, 0};
-float g_anim_time = 0;
-
-float g_pickup_time = 0;
-float g_team_1_time = 0;
-float g_team_2_time = 0;
-bool g_was_holding = false;
-float g_customs_time = 0;
-bool g_pegs_swapped = false;
-
-int cell_noise(GridRef cell) {
-    const int x = ((cell.x % 8) + 8) % 8;
-    const int y = ((cell.y % 8) + 8) % 8;
-    return g_noisebuf[x + 8 * y];
-}
+// The material table is built by whoever defines it; until then the view
+// starts without it.
+void init_materials() __attribute__((weak));
 
 namespace {
 
@@ -235,9 +199,9 @@ std::string json_string(const std::string& text) {
     return out + '"';
 }
 
-void draw_routine(const Entity& e) {
+void draw_entity(const Entity& e) {
     const Archetype* a = e.get_archetype();
-    if (a && a->compiled) g_view_parts.visuals->draw(*a, &e);
+    if (a && a->compiled) (*a->compiled)(&e);
 }
 
 }  // namespace
@@ -282,7 +246,7 @@ BgfxView::BgfxView(Game* game) {
     init_uniforms();
     for (int& n : g_noisebuf) n = std::rand();
 
-    g_view_parts.visuals->init_materials();
+    if (init_materials) init_materials();
     init_mesh_loader();
     g_view_parts.fx->init();
     global_init_ambience();
@@ -293,8 +257,13 @@ BgfxView::BgfxView(Game* game) {
     compositor.create_framebuffers();
     compositor.init_views();
 
-    g_view_parts.visuals->register_compiled();
-    g_view_parts.visuals->done_loading();
+    // The routines draw with the material table's materials: without the
+    // table no kind gets a routine and levels show only their terrain.
+    if (materials.count("white"))
+        register_compiled();
+    else
+        log << "No material table: entities are not drawn\n";
+    MeshMat::done_loading();
     init_bgfx_options_post_init();
     g_wipe.texture = get_texture(312);
     gfx::set_debug(gfx::DEBUG_TEXT);
@@ -362,7 +331,7 @@ void BgfxView::do_frame(float dt) {
     {
         Section s(section_draw_game);
         if (g_state == 4) {
-            g_view_parts.hub->draw();
+            Overworld::draw();
         } else if (menu_over_paused_game) {
             if (g_state == 3)
                 g_view_parts.offscreen->draw_unlocked();
@@ -440,7 +409,7 @@ void BgfxView::do_step(float dt) {
         case 0: gfx::touch(gfx::ViewId(RenderContext::offset + Pass::Objects)); break;
         case 2: g_view_parts.menu->process(dt); break;
         case 3: g_view_parts.offscreen->process_unlocked(dt); break;
-        case 4: g_view_parts.hub->process(dt); break;
+        case 4: Overworld::process(dt); break;
         default: break;
     }
 }
@@ -473,14 +442,14 @@ void draw_game(Map* map) {
             gfx::discard();
             if (cell.has_tile()) {
                 TileBinding tile(cell.tile, g);
-                draw_routine(*tile);
+                draw_entity(*tile);
             }
-            cell.entities.walk([](ListEntity& e) { draw_routine(static_cast<Entity&>(e)); });
+            cell.entities.walk([](ListEntity& e) { draw_entity(static_cast<Entity&>(e)); });
             if (!cell.has_tile() && cell.entities.empty() && g_edit_mode) draw_edit_grid(g);
             s_current_entity = nullptr;
         }
     }
-    g_view_parts.visuals->flush_drawing();
+    MeshPartMat::flush_drawing();
     if (!g_edit_mode) g_view_parts.terrain->draw();
 }
 
@@ -532,7 +501,7 @@ void BgfxView::show_overworld() {
     g_menu = false;
     if (!g_overworld) {
         g_overworld = true;
-        g_view_parts.hub->enter();
+        Overworld::enter();
     }
 }
 
@@ -574,11 +543,11 @@ void BgfxView::set_swatch_visible(bool on) { g_view_parts.offscreen->set_swatch_
 void BgfxView::set_swatch_rect(int x, int y, int w, int h) { g_view_parts.offscreen->set_swatch_rect(x, y, w, h); }
 
 void BgfxView::handle_input_direction(Direction d) {
-    if (g_state == 4) g_view_parts.hub->handle_input_direction(d);
+    if (g_state == 4) Overworld::handle_input_direction(d);
 }
 
 void BgfxView::handle_input_control(Control::Enum c) {
-    if (g_state == 4) g_view_parts.hub->handle_input_control(c);
+    if (g_state == 4) Overworld::handle_input_control(c);
 }
 
 void BgfxView::draw_preview(Map* map, int width, int height, void** pixels, unsigned long* size) {
@@ -610,7 +579,7 @@ void BgfxView::debug_key_pressed(int key) {
             break;
         case 4: g_skew -= 0.05f; break;
         case 5: g_skew += 0.05f; break;
-        case 6: g_view_parts.hub->debug_key(0); break;
+        case 6: Overworld::debug_key(0); break;
         case 9:
             g_overlay = Overlay::None;
             gfx::set_debug(gfx::DEBUG_NONE);

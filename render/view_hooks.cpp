@@ -14,6 +14,8 @@
 #include "render/ambience.hpp"
 #include "render/view_parts.hpp"
 #include "render/view_state.hpp"
+#include "visuals/MeshMat.hpp"
+#include "visuals/registry.hpp"
 
 namespace qar {
 
@@ -35,7 +37,7 @@ void stamp_view_time(GridRef g) {
 Effects& fx() { return *g_view_parts.fx; }
 
 void on_map_changed(Game* game, Map* new_map) {
-    g_view_parts.visuals->reclaim_memory();
+    MeshPartMat::reclaim_memory();
     if (const Entity* player = ent::Player::get_instance(game->get_map())) {
         const Coord p = player->get_position();
         const float track[3] = {float(p.x) / EngineConfig::subdiv, float(p.y) / EngineConfig::subdiv, 0};
@@ -106,9 +108,8 @@ void on_became(const Entity& tile, const Archetype* new_kind) {
 void on_fell(const Entity& block) {
     const GridRef g = cell_of(block);
     stamp_view_time(g);
-    const std::vector<const Archetype*>& kinds = g_view_parts.visuals->falling_block_archs();
-    for (std::size_t i = 0; i < kinds.size(); ++i) {
-        if (kinds[i] != block.get_archetype()) continue;
+    for (std::size_t i = 0; i < falling_block_archs.size(); ++i) {
+        if (falling_block_archs[i] != block.get_archetype()) continue;
         if (Map::Cell* cell = current_cell(g)) cell->view_byte = std::uint8_t(1 + i);
         return;
     }

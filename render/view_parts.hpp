@@ -1,13 +1,11 @@
 #pragma once
 // The parts of the scene that the view drives but that are built elsewhere:
-// the entity drawing routines and mesh batching, particle effects, the
-// terrain around levels, the menu background, the unlocked-piece
-// turntable, the editor's swatch and palette, level thumbnails and the hub.
+// particle effects, the terrain around levels, the menu background, the
+// unlocked-piece turntable, the editor's swatch and palette and level
+// thumbnails.
 // Each is reached through a small interface whose default does nothing, so
 // that the view runs (and draws nothing for a missing part) until the part
 // is installed into g_view_parts, before the view is built.
-#include <vector>
-
 #include "engine/grid.hpp"
 #include "shell/Controls.hpp"
 
@@ -16,27 +14,6 @@ namespace qar {
 class Archetype;
 class Entity;
 class Map;
-
-// Drawing routines, the material table and mesh batching.
-class EntityVisuals {
-public:
-    virtual ~EntityVisuals() = default;
-    // Builds every named material of the game (after programs and uniforms).
-    virtual void init_materials() {}
-    // Gives every archetype its drawing routine.
-    virtual void register_compiled() {}
-    // The end of loading: instanced batching may start.
-    virtual void done_loading() {}
-    // Runs the archetype's drawing routine for the entity (null: a preview).
-    // Called only for archetypes whose routine slot is set.
-    virtual void draw(const Archetype& archetype, const Entity* entity) {}
-    // Submits the mesh instances queued while the cells were drawn.
-    virtual void flush_drawing() {}
-    // Frees every queued instance buffer.
-    virtual void reclaim_memory() {}
-    // The block kinds that can fall into a pit, in their fixed order.
-    virtual const std::vector<const Archetype*>& falling_block_archs() const;
-};
 
 // Particle effects started by game events.
 class Effects {
@@ -94,18 +71,6 @@ public:
     virtual void draw_preview(Map* map, int width, int height, void** pixels, unsigned long* size) {}
 };
 
-// The hub.
-class Hub {
-public:
-    virtual ~Hub() = default;
-    virtual void enter() {}
-    virtual void process(float dt) {}
-    virtual void draw() {}
-    virtual void handle_input_direction(Direction d) {}
-    virtual void handle_input_control(Control::Enum c) {}
-    virtual void debug_key(int k) {}
-};
-
 // The editor's palette and camera.
 class Palette {
 public:
@@ -120,12 +85,10 @@ public:
 };
 
 struct ViewParts {
-    EntityVisuals* visuals;
     Effects* fx;
     Terrain* terrain;
     MenuBackground* menu;
     OffscreenViews* offscreen;
-    Hub* hub;
     Palette* palette;
 };
 

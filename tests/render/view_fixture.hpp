@@ -13,6 +13,8 @@
 #include "engine/Entity.hpp"
 #include "engine/Game.hpp"
 #include "engine/signals.hpp"
+#include "campaign/Overworld.hpp"
+#include "visuals/registry.hpp"
 #include "render/BgfxView.hpp"
 #include "render/Compositor.hpp"
 #include "render/RenderContext.hpp"
@@ -23,15 +25,27 @@
 
 namespace qar::test {
 
-// Draws every entity as a flat green square on its cell and records what it drew.
-class RecordingVisuals : public EntityVisuals {
+// Routines for every kind that draw a flat green square on the entity's
+// cell and record what they drew.
+class RecordingVisuals {
 public:
     std::vector<std::pair<GridRef, std::string>> drawn;  // cell and archetype name
-    std::vector<const Archetype*> falling;
-    int flushes = 0;
-    int reclaims = 0;
 
-    void draw(const Archetype& a, const Entity* e) override {
+    void install() {
+        for (Archetype* a : Archetype::get_all()) {
+            delete a->compiled;
+            a->compiled = new Archetype::Compiled([this, a](const Entity* e) { draw(*a, e); });
+        }
+    }
+    static void uninstall() {
+        for (Archetype* a : Archetype::get_all()) {
+            delete a->compiled;
+            a->compiled = nullptr;
+        }
+    }
+
+private:
+    void draw(const Archetype& a, const Entity* e) {
         drawn.emplace_back(g_current_location, a.name);
         const Coord p = e->get_position();
         const float m[16] = {0.5f, 0, 0, 0, 0, 0.5f, 0, 0, 0, 0, 1, 0, float(p.x) / 4096, float(p.y) / 4096, 0, 1};
@@ -41,9 +55,6 @@ public:
         draw_screen_quad(gfx::ViewId(RenderContext::offset + Pass::Objects), g_fade_program, gfx::UniformHandle{},
                          gfx::TextureHandle{}, gfx::STATE_WRITE_RGB | gfx::STATE_WRITE_A, "entity");
     }
-    void flush_drawing() override { ++flushes; }
-    void reclaim_memory() override { ++reclaims; }
-    const std::vector<const Archetype*>& falling_block_archs() const override { return falling; }
 };
 
 class RecordingEffects : public Effects {
@@ -73,10 +84,18 @@ public:
     void set_101_range(int a, int b) override { calls.push_back("range " + std::to_string(a) + " " + std::to_string(b)); }
 };
 
-class RecordingHub : public Hub {
+// Counts the view's calls into the hub.
+class RecordingHub : public overworld::IOverworld {
 public:
     int enters = 0;
+    void process(float) override {}
+    void draw() override {}
+    void handle_input_direction(Direction) override {}
+    bool handle_input_control(Control::Enum) override { return false; }
+    void debug_key(int) override {}
     void enter() override { ++enters; }
+    void level_ended(const LevelResult&) override {}
+    overworld::EntranceInfo* get_entrance_info() override { return nullptr; }
 };
 
 class RecordingOffscreen : public OffscreenViews {
@@ -93,15 +112,19 @@ struct RecordingParts {
     RecordingHub hub;
     RecordingOffscreen offscreen;
     ViewParts saved = g_view_parts;
+    overworld::IOverworld* saved_hub = mod_overworld;
 
     RecordingParts() {
-        g_view_parts.visuals = &visuals;
         g_view_parts.fx = &fx;
         g_view_parts.terrain = &terrain;
-        g_view_parts.hub = &hub;
         g_view_parts.offscreen = &offscreen;
+        mod_overworld = &hub;
     }
-    ~RecordingParts() { g_view_parts = saved; }
+    ~RecordingParts() {
+        g_view_parts = saved;
+        mod_overworld = saved_hub;
+        RecordingVisuals::uninstall();
+    }
 };
 
 class ViewTest : public ::testing::Test {
@@ -133,14 +156,10 @@ protected:
         view.reset();
         game.reset();
         parts.reset();
-        for (Archetype* a : Archetype::get_all()) a->compiled = nullptr;
     }
 
-    // Gives every archetype a routine slot, so the recorder draws all kinds.
-    static void give_every_kind_a_routine() {
-        static int dummy;
-        for (Archetype* a : Archetype::get_all()) a->compiled = reinterpret_cast<Archetype::Compiled*>(&dummy);
-    }
+    // Gives every archetype a recording routine.
+    void give_every_kind_a_routine() { parts->visuals.install(); }
 
     // The back buffer's pixel (x right, y down), RGBA.
     std::vector<std::uint8_t> pixel(int x, int y) {

@@ -75,7 +75,8 @@ TEST_F(HooksTest, APlayerTeleportingMovesTheCameraTarget) {
 
 TEST_F(HooksTest, AFallenBlockIsRememberedByItsKind) {
     MapScope scope(map);
-    parts.visuals.falling = {Archetype::get("Block"), Archetype::get("IBlock")};
+    const std::vector<const Archetype*> saved = falling_block_archs;
+    falling_block_archs = {Archetype::get("Block"), Archetype::get("IBlock")};
     g_time = 3;
     with_placed("IBlock", {1, 2}, [](Entity& e) { ent::fell.raise(e); });
     EXPECT_EQ(map->get_cell({1, 2}).view_byte, 2);
@@ -87,6 +88,7 @@ TEST_F(HooksTest, AFallenBlockIsRememberedByItsKind) {
     map->get_cell({1, 3}).view_byte = 2;
     with_placed("Heavy", {1, 3}, [](Entity& e) { ent::fell.raise(e); });
     EXPECT_EQ(map->get_cell({1, 3}).view_byte, 2) << "an unlisted kind keeps the byte";
+    falling_block_archs = saved;
 }
 
 TEST_F(HooksTest, CustomsTimeChangesOnlyBetweenEmptyAndCarrying) {
@@ -153,11 +155,9 @@ TEST_F(HooksTest, ANewMapMovesTheCameraToItsPlayerAndChoosesItsLighting) {
     const float far[3] = {20, 20, 0};
     g_camera.set_track_point(far);
     auto without_player = std::make_unique<Map>(GridRef{3, 3}, GridRef{0, 0});
-    parts.visuals.reclaims = 0;
     game->set_map(without_player.release(), false);
     EXPECT_EQ(g_camera.track[0], 20.0f) << "no player: the camera stays";
     EXPECT_EQ(parts.terrain.calls.size(), 1u) << "the lighting is still chosen";
-    EXPECT_EQ(parts.visuals.reclaims, 1);
 
     game->set_map(new Map(GridRef{3, 3}, GridRef{0, 0}), true);
     const Coord p = game->get_player()->get_position();

@@ -53,7 +53,6 @@ TEST_F(ViewTest, AFramesPassesRunInTheirOrder) {
     EXPECT_EQ(st->view_stats[0].view, Pass::Objects) << "the level's pass is cleared even with nothing drawn";
     for (int i = 1; i < st->num_views; ++i) EXPECT_LT(st->view_stats[i - 1].view, st->view_stats[i].view);
     EXPECT_EQ(g_frame_number, 1);
-    EXPECT_EQ(parts->visuals.flushes, 1);
 }
 
 TEST_F(ViewTest, SceneStatesFollowTheMenuNames) {
