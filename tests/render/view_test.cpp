@@ -8,6 +8,8 @@
 #include "engine/Map.hpp"
 #include "render/Material.hpp"
 #include "render/TrackingCamera.hpp"
+#include "render/ambience.hpp"
+#include <cstring>
 #include "render/options.hpp"
 #include "tests/render/view_fixture.hpp"
 
@@ -199,6 +201,30 @@ TEST(CellNoise, WrapsNegativeCellsIntoTheTable) {
     EXPECT_EQ(cell_noise({-1, 0}), 7);
     EXPECT_EQ(cell_noise({9, -1}), 1 + 8 * 7);
     EXPECT_EQ(cell_noise({3, 2}), 19);
+}
+
+}  // namespace
+}  // namespace qar::test
+
+namespace qar::test {
+namespace {
+
+TEST_F(ViewTest, OpeningAndClosingAMenuChoosesTheLightingAgain) {
+    view->show_menu("main-menu");
+    view->do_step(1.0f / 60);
+    EXPECT_EQ(std::memcmp(&lighting, &lights::menu, sizeof lighting), 0);
+    parts->terrain.calls.clear();
+    view->show_game();
+    view->do_step(1.0f / 60);
+    EXPECT_EQ(std::memcmp(&lighting, &lights::cavern, sizeof lighting), 0);
+    EXPECT_EQ(parts->terrain.calls.size(), 1u);
+    view->do_step(1.0f / 60);  // unchanged: nothing chosen again
+    EXPECT_EQ(parts->terrain.calls.size(), 1u);
+
+    view->set_edit_mode(true);  // the editor keeps its own camera height and light
+    view->show_menu("main-menu");
+    view->do_step(1.0f / 60);
+    EXPECT_EQ(std::memcmp(&lighting, &lights::cavern, sizeof lighting), 0);
 }
 
 }  // namespace
