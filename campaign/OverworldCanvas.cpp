@@ -127,16 +127,9 @@ void RendererCanvas::end() {
 
 namespace qar::overworld {
 
-namespace {
-
-// Where the renderer is linked (whole), the hub draws through it.
-RendererCanvas g_renderer_canvas;
-
-const bool g_installed = [] {
-    g_hub_canvas = &g_renderer_canvas;
-    return true;
-}();
-
-}  // namespace
+HubCanvas& renderer_canvas() {
+    static RendererCanvas canvas;
+    return canvas;
+}
 
 }  // namespace qar::overworld

@@ -31,4 +31,7 @@ private:
     bool saved_instancing_ = true;
 };
 
+// The one canvas of the program.
+HubCanvas& renderer_canvas();
+
 }  // namespace qar::overworld
