@@ -11,6 +11,7 @@
 #include "render/ambience.hpp"
 #include <cstring>
 #include "render/options.hpp"
+#include "shell/system.hpp"
 #include "tests/render/view_fixture.hpp"
 
 namespace qar::test {
@@ -225,6 +226,23 @@ TEST_F(ViewTest, OpeningAndClosingAMenuChoosesTheLightingAgain) {
     view->show_menu("main-menu");
     view->do_step(1.0f / 60);
     EXPECT_EQ(std::memcmp(&lighting, &lights::cavern, sizeof lighting), 0);
+}
+
+}  // namespace
+}  // namespace qar::test
+
+namespace qar::test {
+namespace {
+
+TEST_F(ViewTest, ARendererFailureEndsTheProgramAfterTheFrame) {
+    g_quit_flag = false;
+    testing::internal::CaptureStdout();
+    const gfx::ShaderHandle junk = gfx::create_shader(gfx::copy("junk", 4));
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(gfx::is_valid(junk));
+    EXPECT_NE(out.find("bgfx: err: "), std::string::npos) << out;
+    EXPECT_TRUE(g_quit_flag);
+    g_quit_flag = false;
 }
 
 }  // namespace
