@@ -1,0 +1,69 @@
+#pragma once
+// The program's only network layer: transfers queued with a URL and a
+// completion run without blocking inside one per-frame pump on the main
+// thread over one libcurl multi handle; the pump completes at most one
+// finished transfer per call. With network access off, every request
+// completes at once, inside the queueing call, with status 0.
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+namespace qar {
+
+// The network switch ("Internet"); read by every queueing call.
+extern bool g_enable_internet;
+
+namespace HTTP {
+
+struct Request;
+using Callback = std::function<void(const Request&)>;
+using Progress = std::function<void(int received, int total)>;
+
+// A transfer, and the argument of its completion. A status from 200 to 299
+// is success; 0 means cancelled, no response, or network access off.
+struct Request {
+    void* handle = nullptr;  // the transfer's identity (a libcurl easy handle)
+    Progress progress;
+    Callback callback;
+    bool length_known = false;
+    std::int32_t status = 0;
+    std::string url;
+    std::string body;  // raw bytes; may hold zero bytes
+};
+
+// Creates the multi and share handles; once, before any request.
+void init();
+
+// GET; the user-agent header only. Null when network access is off.
+void* get(const char* url, Callback done);
+void* get(const char* url, Progress progress, Callback done);
+// POST with one extra header line ("Name: value"); the body is copied,
+// exactly `length` bytes.
+void post(const char* url, const char* header, const void* body, std::size_t length, Callback done);
+// POST and PATCH of a JSON text with "Content-Type: application/json".
+void post_json(const char* url, const char* json, Callback done);
+void patch_json(const char* url, const char* json, Callback done);
+// A GET with progress whose completion writes the body to the file; a status
+// outside 200-299 or a failed write reaches `failed` instead.
+void* download_file(const char* url, const std::filesystem::path& path, Progress progress,
+                    std::function<void(const char*)> failed, Callback done);
+// Queues a GET with progress and waits for its completion. Only for threads
+// other than the main thread: the main thread's pump completes it.
+Request get(const char* url, Progress progress);
+
+// Drops one transfer without calling its completion; null or unknown
+// handles do nothing.
+void cancel(void* handle);
+// The next pump completes every pending transfer with status 0 and an empty
+// body, in queueing order, before anything else.
+void cancel_all();
+// The pump: once per frame, on the main thread.
+void process();
+
+// "User-Agent: Dromquilex <version> (Linux)".
+const char* get_user_agent_header();
+
+}  // namespace HTTP
+}  // namespace qar
