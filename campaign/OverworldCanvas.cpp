@@ -63,7 +63,15 @@ void RendererCanvas::make_resources(Overworld& hub) {
 
 void RendererCanvas::begin(Overworld& hub) {
     hub_ = &hub;
-    make_resources(hub);
+    // The hub's meshes draw with the material table's materials: without
+    // the table the hub shows only its clear colour.
+    drawable_ = materials.count("white") != 0;
+    if (drawable_) {
+        make_resources(hub);
+    } else if (!warned_) {
+        warned_ = true;
+        log << "No material table: the hub is not drawn\n";
+    }
 
     gfx::discard();
     gfx::set_view_clear(0, gfx::CLEAR_COLOR | gfx::CLEAR_DEPTH | gfx::CLEAR_STENCIL, clear_colour, 1.0f, 0);
@@ -97,7 +105,7 @@ MeshMat* RendererCanvas::mat_of(Item item, int mesh) const {
 }
 
 void RendererCanvas::draw(Item item, int mesh, const float* matrix) {
-    MeshMat* mat = mat_of(item, mesh);
+    MeshMat* mat = drawable_ ? mat_of(item, mesh) : nullptr;
     if (!mat) return;
     s_transform_stack.push_and_transform(matrix);
     mat->draw();
@@ -110,7 +118,7 @@ void RendererCanvas::set_path(bool path) {
 }
 
 void RendererCanvas::draw_missile(const float* matrix) {
-    const Archetype* missile = Archetype::find("Missile");
+    const Archetype* missile = drawable_ ? Archetype::find("Missile") : nullptr;
     if (!missile) return;
     s_transform_stack.push_and_transform(matrix);
     s_current_archetype = missile;

@@ -29,6 +29,8 @@ private:
 
     Overworld* hub_ = nullptr;
     bool saved_instancing_ = true;
+    bool drawable_ = false;
+    bool warned_ = false;
 };
 
 // The one canvas of the program.
