@@ -1,13 +1,20 @@
 #include "engine/LocalLevel.hpp"
 
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <stdexcept>
+#include <system_error>
 
 #include "engine/Map.hpp"
+#include "engine/MapFile.hpp"
+#include "shell/files.hpp"
 #include "shell/log.hpp"
 #include "shell/system.hpp"
 
 namespace qar {
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -31,6 +38,50 @@ std::string take_instance(Map* map) {
     std::exit(1);
 }
 
+fs::path levels_dir() { return system::get_user_dir() / "Levels"; }
+fs::path cache_levels_dir() { return system::get_user_dir() / "Cache" / "Levels"; }
+
+// The whole map, written beside the file and renamed over it.
+bool write_map(const fs::path& path, Map* map) {
+    std::string bytes;
+    try {
+        bytes = save_map_bytes(map);
+    } catch (const std::exception& e) {
+        log << "[ERROR] Could not write " << path << ": " << e.what() << "\n";
+        return false;
+    }
+    return write_file_whole(path, bytes);
+}
+
+void refresh_path(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        log << "Unreadable file in levels dir\n";
+        return;
+    }
+    KeyVal kv;
+    try {
+        kv = load_map_keyval(in);
+    } catch (const std::exception&) {
+        log << "Corrupt file in levels dir\n";
+        return;
+    }
+    if (kv.count("PID")) return;  // a local edit of a published level
+    auto id = kv.find("ID");
+    auto in_ = kv.find("IN");
+    if (id == kv.end() || in_ == kv.end()) return;
+    // Both names become file names (the proof, the save point).
+    if (!is_plain_name(id->second) || (!in_->second.empty() && !is_plain_name(in_->second))) {
+        log << "Bad level name in levels dir: " << path << "\n";
+        return;
+    }
+    auto pn = kv.find("PN");
+    LocalLevel level{id->second, in_->second, path, pn != kv.end() ? pn->second : "Untitled"};
+    auto& all = LocalLevel::list();
+    log << int(all.size()) << ": IN=" << level.instance << " ID=" << level.identity << " " << path << "\n";
+    all.push_back(std::move(level));
+}
+
 }  // namespace
 
 bool is_plain_name(const std::string& s) {
@@ -40,9 +91,31 @@ bool is_plain_name(const std::string& s) {
     return true;
 }
 
+// ---- own levels ----------------------------------------------------------------
+
 std::vector<LocalLevel>& LocalLevel::list() {
     static std::vector<LocalLevel> levels;
     return levels;
+}
+
+void LocalLevel::refresh() {
+    list().clear();
+    std::error_code ec;
+    fs::create_directories(levels_dir(), ec);
+    for (const fs::path& dir : {cache_levels_dir(), levels_dir()}) {
+        fs::directory_iterator it(dir, ec), end;
+        if (ec) continue;  // a missing folder holds nothing
+        for (; it != end; it.increment(ec)) {
+            const fs::path& p = it->path();
+            if (p.filename().string().rfind('.', 0) == 0) continue;
+            refresh_path(p);
+        }
+    }
+}
+
+int LocalLevel::count() {
+    if (list().empty()) refresh();
+    return int(list().size());
 }
 
 LocalLevel& LocalLevel::get(int index) {
@@ -50,18 +123,74 @@ LocalLevel& LocalLevel::get(int index) {
     return list()[std::size_t(index)];
 }
 
-std::filesystem::path LocalLevel::get_path() const { return system::get_user_dir() / "Levels" / checked(identity); }
-
-std::filesystem::path LocalLevel::get_proof_path() const {
-    return system::get_user_dir() / "Proofs" / checked(identity);
+void LocalLevel::create(Map* map) {
+    const std::string id = map->keyval["ID"];
+    const std::string in = map->keyval["IN"];
+    map->keyval["PN"];
+    if (!is_plain_name(id)) {
+        log << "[ERROR] Can't create level: bad identity\n";
+        return;
+    }
+    const fs::path path = levels_dir() / id;
+    std::printf("save %s to \"%s\"\n", in.c_str(), path.c_str());
+    std::error_code ec;
+    fs::create_directories(path.parent_path(), ec);
+    write_map(path, map);
+    refresh();
 }
 
-std::filesystem::path LocalLevel::get_save_state_path() const {
+int LocalLevel::find_identity(const char* identity) {
+    for (std::size_t i = 0; i < list().size(); ++i)
+        if (list()[i].identity == identity) return int(i);
+    return -1;
+}
+
+int LocalLevel::find_instance(const char* instance) {
+    for (std::size_t i = 0; i < list().size(); ++i)
+        if (list()[i].instance == instance) return int(i);
+    return -1;
+}
+
+fs::path LocalLevel::get_path() const { return path.empty() ? levels_dir() / checked(identity) : path; }
+
+fs::path LocalLevel::get_proof_path() const { return system::get_user_dir() / "Proofs" / checked(identity); }
+
+fs::path LocalLevel::get_save_state_path() const {
     if (!instance.empty()) checked(instance);
     return system::get_save_states_dir() / ("S" + instance);
 }
 
+void LocalLevel::rename(const char* new_title) {
+    const fs::path file = get_path();
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        log << "Can't rename level: unreadable file: " << file << "\n";
+        return;
+    }
+    std::unique_ptr<Map> map;
+    try {
+        map = load_map(in);
+    } catch (const std::exception& e) {
+        // Damaged past its metadata, or too new: title and file stay as they are.
+        log << "Can't rename level: " << e.what() << ": " << file << "\n";
+        return;
+    }
+    in.close();
+    map->keyval["PN"] = new_title;
+    if (write_map(file, map.get())) title = new_title;
+}
+
 void LocalLevel::saved(Map* map) { instance = take_instance(map); }
+
+void LocalLevel::delete_() {
+    const fs::path file = get_path();
+    log << "DELETE " << file << "\n";
+    std::error_code ec;
+    fs::remove(file, ec);
+    refresh();
+}
+
+// ---- local edits ------------------------------------------------------------------
 
 std::vector<LocalEdit>& LocalEdit::list() {
     static std::vector<LocalEdit> edits;
@@ -73,19 +202,120 @@ LocalEdit& LocalEdit::get(int index) {
     return list()[std::size_t(index)];
 }
 
-std::filesystem::path LocalEdit::get_path() const {
-    return system::get_user_dir() / "Edits" / checked_number(published_id);
+fs::path LocalEdit::edits_path() {
+    const fs::path dir = system::get_user_dir() / "Edits";
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    return dir;
 }
 
-std::filesystem::path LocalEdit::get_proof_path() const {
-    return system::get_user_dir() / "Proofs" / checked_number(published_id);
+namespace {
+
+// The decimal number the writer stored; a value that does not begin with a
+// number counts as missing.
+bool read_number(const KeyVal& kv, const char* key, std::int32_t& out) {
+    auto it = kv.find(key);
+    if (it == kv.end()) return false;
+    const char* s = it->second.c_str();
+    char* end = nullptr;
+    const long n = std::strtol(s, &end, 10);
+    if (end == s) return false;
+    out = std::int32_t(n);
+    return true;
 }
 
-std::filesystem::path LocalEdit::get_save_state_path() const {
+}  // namespace
+
+int LocalEdit::find(int gorvale_id) {
+    std::printf("Find edit for %i\n", gorvale_id);
+    for (std::size_t i = 0; i < list().size(); ++i)
+        if (list()[i].gorvale_id == gorvale_id) return int(i);
+    std::printf("Not in memory; look in fs\n");
+    if (gorvale_id <= 0) return -1;
+    const fs::path path = edits_path() / std::to_string(gorvale_id);
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return -1;
+    std::error_code ec;
+    KeyVal kv;
+    try {
+        kv = load_map_keyval(in);
+    } catch (const std::exception&) {
+        std::printf("FAILED to load edit %s\n", path.c_str());
+        fs::remove(path, ec);
+        return -1;
+    }
+    LocalEdit edit;
+    const char* problem = nullptr;
+    if (!read_number(kv, "PID", edit.gorvale_id))
+        problem = "ERROR: Missing PID";
+    else if (!read_number(kv, "PIN", edit.gorvale_instance))
+        problem = "ERROR: Missing PIN";
+    else if (kv["IN"].empty())
+        problem = "ERROR: Missing IN";
+    else if (!is_plain_name(kv["IN"]))
+        problem = "ERROR: Bad IN";  // it names the edit's save point
+    else if (edit.gorvale_id != gorvale_id)
+        problem = "ERROR: Misnamed file";
+    if (problem) {
+        std::printf("%s\n", problem);
+        fs::remove(path, ec);
+        return -1;
+    }
+    edit.instance = kv["IN"];
+    std::printf("Found\n");
+    list().push_back(edit);
+    return int(list().size()) - 1;
+}
+
+int LocalEdit::find(int gorvale_id, int gorvale_instance) {
+    const int index = find(gorvale_id);
+    if (index >= 0 && list()[std::size_t(index)].gorvale_instance != gorvale_instance) {
+        std::printf("Found edit but its PIN is %i, not %i\n", list()[std::size_t(index)].gorvale_instance,
+                    gorvale_instance);
+        return -1;
+    }
+    return index;
+}
+
+int LocalEdit::create(int gorvale_id, int gorvale_instance, Map* map) {
+    int index = find(gorvale_id);
+    if (index < 0) {
+        list().push_back(LocalEdit{gorvale_id, "", gorvale_instance});
+        index = int(list().size()) - 1;
+    } else {
+        list()[std::size_t(index)].gorvale_instance = gorvale_instance;
+    }
+    map->keyval["PID"] = std::to_string(gorvale_id);
+    map->keyval["PIN"] = std::to_string(gorvale_instance);
+    write_map(get(index).get_path(), map);
+    return index;
+}
+
+fs::path LocalEdit::get_proof_path_for_gorvale_id(int gorvale_id) {
+    return system::get_user_dir() / "Proofs" / checked_number(gorvale_id);
+}
+
+fs::path LocalEdit::get_path() const { return edits_path() / checked_number(gorvale_id); }
+
+fs::path LocalEdit::get_proof_path() const { return get_proof_path_for_gorvale_id(gorvale_id); }
+
+fs::path LocalEdit::get_save_state_path() const {
     if (!instance.empty()) checked(instance);
     return system::get_save_states_dir() / ("S" + instance);
 }
 
 void LocalEdit::saved(Map* map) { instance = take_instance(map); }
+
+void LocalEdit::discard() {
+    const std::int32_t id = gorvale_id;
+    std::error_code ec;
+    if (id > 0) fs::remove(get_path(), ec);
+    auto& edits = list();
+    for (auto it = edits.begin(); it != edits.end(); ++it)
+        if (it->gorvale_id == id) {
+            edits.erase(it);
+            break;
+        }
+}
 
 }  // namespace qar

@@ -13,7 +13,9 @@
 
 namespace qar {
 
-bool g_enable_internet = true;
+// The renderer's options register this switch as "Internet" and may hold
+// its definition; this one serves programs built without the renderer.
+[[gnu::weak]] bool g_enable_internet = true;
 
 namespace HTTP {
 

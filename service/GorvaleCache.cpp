@@ -1,0 +1,81 @@
+#include "service/GorvaleCache.hpp"
+
+#include <cstdio>
+#include <fstream>
+#include <string_view>
+#include <system_error>
+
+#include "engine/Level.hpp"
+#include "engine/MapFile.hpp"
+#include "service/Gorvale.hpp"
+#include "shell/files.hpp"
+
+namespace qar::GorvaleCache {
+
+std::vector<std::pair<int, int>> entries;
+
+namespace {
+
+std::pair<int, int>* find(int instance) {
+    for (auto& e : entries)
+        if (e.first == instance) return &e;
+    return nullptr;
+}
+
+void set(int instance, int state) {
+    if (auto* e = find(instance))
+        e->second = state;
+    else
+        entries.emplace_back(instance, state);
+}
+
+std::filesystem::path cache_path(int instance) { return Level::make(Level::Service, instance).get_path(); }
+
+}  // namespace
+
+int get_status(int instance) {
+    if (auto* e = find(instance)) return e->second;
+    std::printf("mem miss %i\n", instance);
+    if (instance <= 0) return None;  // no instance has such a number, nor a file
+    const auto path = cache_path(instance);
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) return None;
+    try {
+        std::ifstream in(path, std::ios::binary);
+        load_map(in);
+        std::printf("cache: disk %i\n", instance);
+        set(instance, Ready);
+        return Ready;
+    } catch (const FileTooNew&) {
+        std::printf("cache: toonew %i\n", instance);
+        return TooNew;
+    } catch (const std::exception& e) {
+        std::printf("cache: exc %s\n", e.what());
+        std::filesystem::remove(path, ec);
+        return None;
+    }
+}
+
+void queue(int instance) {
+    if (instance <= 0) return;
+    if (auto* e = find(instance); e && e->second != None) return;
+    set(instance, Downloading);
+    std::printf("GorvaleCache::queue: request %i\n", instance);
+    Gorvale::get_instance_file(
+        instance, [](const Gorvale::DownloadProgress&) {},
+        [instance](const unsigned char* bytes, std::uint64_t length) {
+            // Written whole: a half-written file would load as damaged and be
+            // deleted again at the next start.
+            if (write_file_whole(cache_path(instance),
+                                 std::string_view(reinterpret_cast<const char*>(bytes), std::size_t(length))))
+                set(instance, Ready);
+            else
+                set(instance, None);
+        },
+        [instance](const HTTP::Request&) {
+            std::printf("GorvaleCache::failed(%i)\n", instance);
+            set(instance, None);
+        });
+}
+
+}  // namespace qar::GorvaleCache
