@@ -281,6 +281,11 @@ void cancel(void* handle) {
 
 void cancel_all() { cancel_all_requested = true; }
 
+std::size_t pending() {
+    std::lock_guard<std::mutex> lock(mutex);
+    return requests.size();
+}
+
 void process() {
     if (!curlm) return;
     if (cancel_all_requested) {

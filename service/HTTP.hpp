@@ -61,6 +61,8 @@ void cancel(void* handle);
 void cancel_all();
 // The pump: once per frame, on the main thread.
 void process();
+// Transfers queued and not yet completed or cancelled.
+std::size_t pending();
 
 // "User-Agent: Dromquilex <version> (Linux)".
 const char* get_user_agent_header();

@@ -37,11 +37,7 @@ protected:
     // Pumps until the server has answered `n` requests and the transport is
     // quiet again.
     void settle(std::size_t n) {
-        ASSERT_TRUE(pump_until([&] { return server.count() >= n; }));
-        for (int i = 0; i < 200; ++i) {
-            HTTP::process();
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
-        }
+        ASSERT_TRUE(pump_until([&] { return server.count() >= n && HTTP::pending() == 0; }));
     }
 
     LoopbackService server;
@@ -184,7 +180,9 @@ TEST_F(ClientTest, MyWinTellsAbsentFromUndecodable) {
     settle(5);
     for (const auto& c : cases) {
         EXPECT_EQ(wins.count(c.identity) == 0, c.fails) << c.identity;
-        if (!c.fails) EXPECT_EQ(wins[c.identity].found, c.found) << c.identity;
+        if (!c.fails) {
+            EXPECT_EQ(wins[c.identity].found, c.found) << c.identity;
+        }
     }
     EXPECT_EQ(wins[5].play_id, 4);
     EXPECT_EQ(wins[5].frames, 0);

@@ -45,6 +45,9 @@ struct Reply {
 class LoopbackService {
 public:
     LoopbackService() {
+        // Requests of the tests go to this server or nowhere: no proxy of
+        // the environment may carry them off the machine.
+        for (const char* name : {"http_proxy", "all_proxy", "ALL_PROXY", "no_proxy", "NO_PROXY"}) ::unsetenv(name);
         auto handler = [this](const httplib::Request& req, httplib::Response& res) { answer(req, res); };
         server_.Get(".*", handler);
         server_.Post(".*", handler);
@@ -69,8 +72,6 @@ public:
 
     // Requests to the client's compiled-in host reach this server.
     void serve_the_client() {
-        ::unsetenv("no_proxy");
-        ::unsetenv("NO_PROXY");
         ::setenv("http_proxy", ("http://127.0.0.1:" + std::to_string(port_)).c_str(), 1);
     }
 

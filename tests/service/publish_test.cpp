@@ -126,11 +126,7 @@ protected:
     }
 
     void settle(std::size_t n) {
-        ASSERT_TRUE(pump_until([&] { return server.count() >= n; }));
-        for (int i = 0; i < 200; ++i) {
-            HTTP::process();
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
-        }
+        ASSERT_TRUE(pump_until([&] { return server.count() >= n && HTTP::pending() == 0; }));
     }
 
     LoopbackService server;
