@@ -26,6 +26,11 @@ public:
     void set_text_editing_rect(float x, float y, float w, float h) override {
         system::set_text_editing_rect(x, y, w, h);
     }
+    void bind_key(int code, Control::Enum control) override { Desktop::get_controls().bind_key(code, control); }
+    void bind_button(int button, Control::Enum control) override {
+        Desktop::get_controls().bind_button(button, control);
+    }
+    void save_controls() override { Desktop::save_controls(); }
 };
 
 }  // namespace

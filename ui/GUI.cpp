@@ -10,7 +10,9 @@
 #include "shell/system.hpp"
 #include "ui/Fonts.hpp"
 #include "ui/Page.hpp"
+#include "ui/PreviewImage.hpp"
 #include "ui/UIHost.hpp"
+#include "ui/UIState.hpp"
 
 namespace qar {
 
@@ -71,6 +73,7 @@ void register_pages(NVGUI& root, std::map<std::string, Page*>& pages) {
 
 void NVGUI::init() {
     if (ctx) return;
+    UIState::load();
     ctx = vg::create_context(vg::CreateFlag::Antialias);
     if (!ctx) {
         log << "[ERROR] The user interface could not create its drawing context\n";
@@ -95,6 +98,7 @@ void NVGUI::exit() {
 
 void NVGUI::process(float dt) {
     if (!ctx) return;
+    PreviewImage::process(ctx, dt);
     vg::begin_frame(ctx, float(host->window_width()), float(host->window_height()), 1);
     if (current) {
         current->process(dt);

@@ -87,6 +87,7 @@ void Page::emit(const char* name) { host().ui_event(name); }
 Game* Page::get_game() { return host().get_game(); }
 View* Page::get_view() { return host().get_view(); }
 Editor* Page::get_editor() { return host().get_editor(); }
+UIHost& Page::get_host() { return host(); }
 
 // --- Entering and input ---------------------------------------------------------
 
@@ -328,6 +329,9 @@ void Page::restart() {
     Game* game = get_game();
     if (!game) return;
     const Level level = game->get_level();
+    // An unfinished attempt at a service level is reported as abandoned.
+    if (level.kind() == Level::Service && !(game->result.flags & LevelResult::Ended))
+        host().submit_empty_replay(level.number());
     game->set_level(level, true);
     navigate("ready");
 }

@@ -19,6 +19,7 @@ namespace qar {
 class Game;
 class View;
 class Editor;
+class UIHost;
 
 namespace Pass {
 enum Enum : int { Count = 0, Draw = 1, Activate = 2, TabActivate = 3, Hover = 4 };
@@ -129,6 +130,8 @@ public:
     Game* get_game();
     View* get_view();
     Editor* get_editor();
+    // What the user interface drives outside itself (ui/UIHost.hpp).
+    UIHost& get_host();
 
     void get_local_mouse_pos(float& x, float& y);
     void get_local_mouse_pos_0(float& x, float& y);

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -24,15 +26,35 @@ public:
     void* get_window_handle() const override { return nullptr; }
     void start() override {}
     void stop() override {}
-    void show_game() override {}
-    void show_menu(const std::string&) override {}
-    void show_overworld() override {}
     void do_step(float) override {}
     void interpolate(float) override {}
     void do_frame(float) override {}
     void enable_tracking() override {}
     void disable_tracking() override {}
     Map* get_map() const override { return nullptr; }
+
+    // What the pages asked of the view, in order ("fade_in 1", "show_game", ...).
+    std::vector<std::string> calls;
+    void fade_in(float s) override { calls.push_back("fade_in " + trim(s)); }
+    void fade_out(float s) override { calls.push_back("fade_out " + trim(s)); }
+    void show_game() override { calls.push_back("show_game"); }
+    void show_menu(const std::string& name) override { calls.push_back("show_menu " + name); }
+    void show_overworld() override { calls.push_back("show_overworld"); }
+    // Previews: each render hands out the next texture handle (none while it is 0xFFFF).
+    int previews = 0;
+    std::uint16_t next_texture = 7;
+    void draw_preview(Map*, int w, int h, void** texture, unsigned long*) override {
+        ++previews;
+        if (next_texture != 0xFFFF) std::memcpy(texture, &next_texture, sizeof next_texture);
+        if (next_texture != 0xFFFF) ++next_texture;
+    }
+
+    static std::string trim(float s) {
+        std::string t = std::to_string(s);
+        while (!t.empty() && t.back() == '0') t.pop_back();
+        if (!t.empty() && t.back() == '.') t.pop_back();
+        return t;
+    }
 };
 
 class FakeHost final : public UIHost {
@@ -60,6 +82,37 @@ public:
     void set_text_editing_rect(float x, float y, float w, float h) override {
         text_rect[0] = x, text_rect[1] = y, text_rect[2] = w, text_rect[3] = h;
     }
+
+    // The pages' calls beyond the user interface, in order: "wipe_out 0.5",
+    // "submit_replay 3", "event stdplay [...]", "bind_key 44 0", "save_controls", ...
+    std::vector<std::string> out;
+    bool internet = true;
+    bool vsync_on = true;
+    std::map<int, int> service_status;  // instance -> download state (default 1)
+    void bind_key(int code, Control::Enum c) override {
+        controls.bind_key(code, c);
+        out.push_back("bind_key " + std::to_string(code) + " " + std::to_string(int(c)));
+    }
+    void bind_button(int b, Control::Enum c) override {
+        controls.bind_button(b, c);
+        out.push_back("bind_button " + std::to_string(b) + " " + std::to_string(int(c)));
+    }
+    void save_controls() override { out.push_back("save_controls"); }
+    void wipe_out(float s, float (*)(float)) override { out.push_back("wipe_out " + FakeView::trim(s)); }
+    void wipe_in(float s, float (*)(float)) override { out.push_back("wipe_in " + FakeView::trim(s)); }
+    bool internet_enabled() override { return internet; }
+    void submit_replay(int n) override { out.push_back("submit_replay " + std::to_string(n)); }
+    void submit_empty_replay(int n) override { out.push_back("submit_empty_replay " + std::to_string(n)); }
+    void service_event(const char* name, const char* json) override {
+        out.push_back(std::string("event ") + name + " " + json);
+    }
+    int service_level_status(int n) override {
+        auto it = service_status.find(n);
+        return it == service_status.end() ? 1 : it->second;
+    }
+    void queue_service_level(int n) override { out.push_back("queue " + std::to_string(n)); }
+    bool vsync() override { return vsync_on; }
+    void set_vsync(bool on) override { vsync_on = on; }
 };
 
 class RecordingPage : public Page {
