@@ -111,6 +111,9 @@ public:
         return it == service_status.end() ? 1 : it->second;
     }
     void queue_service_level(int n) override { out.push_back("queue " + std::to_string(n)); }
+    // The self-updater's network, when a test hands one.
+    std::function<bool(UpdateTransport&)> on_update_transport;
+    bool update_transport(UpdateTransport& t) override { return on_update_transport && on_update_transport(t); }
     bool vsync() override { return vsync_on; }
     void set_vsync(bool on) override { vsync_on = on; }
 };
