@@ -3,13 +3,13 @@
 #include <iostream>
 
 #include "render/Compositor.hpp"
+#include "service/HTTP.hpp"
 
 namespace qar {
 
 std::string g_resolution_option;
 bool g_enable_backgrounds = true;
 bool g_enable_glow = true;
-bool g_enable_internet = true;
 
 namespace {
 

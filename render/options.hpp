@@ -13,9 +13,6 @@ namespace qar {
 extern std::string g_resolution_option;
 extern bool g_enable_backgrounds;  // draw the terrain around sealed levels
 extern bool g_enable_glow;         // run the compositor's glow passes
-// Network traffic allowed; while false every request of the online level
-// service completes at once with status 0.
-extern bool g_enable_internet;
 
 class BgfxResolutionOption final : public SimpleString {
 public:

@@ -13,9 +13,7 @@
 
 namespace qar {
 
-// The renderer's options register this switch as "Internet" and may hold
-// its definition; this one serves programs built without the renderer.
-[[gnu::weak]] bool g_enable_internet = true;
+bool g_enable_internet = true;
 
 namespace HTTP {
 

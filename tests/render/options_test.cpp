@@ -7,6 +7,7 @@
 #include <string>
 
 #include "render/Compositor.hpp"
+#include "service/HTTP.hpp"
 
 namespace qar {
 namespace {
