@@ -16,17 +16,6 @@
 
 namespace qar {
 
-// The common uniforms come with the view's frame. A build without the view
-// (the visuals' own tests) links without them, and parts are then submitted
-// with the uniforms as they stand.
-void set_common_uniforms(bool instanced) __attribute__((weak));
-
-namespace {
-void common_uniforms(bool instanced) {
-    if (set_common_uniforms) set_common_uniforms(instanced);
-}
-}  // namespace
-
 bool g_enable_instancing = true;
 bool g_directx = false;
 DrawRecorder* g_draw_recorder = nullptr;
@@ -121,7 +110,7 @@ void MeshPartMat::draw_immediate() {
 void MeshPartMat::submit(const float* transform) {
     Material* m = get_effective_material();
     if (!m) return;  // a part that names no material needs an override to be seen
-    common_uniforms(false);
+    set_common_uniforms(false);
     use_material(m);
     gfx::set_marker("draw_part");
     gfx::set_vertex_buffer(0, mesh->parts[part].vertex_buffer);
@@ -140,7 +129,7 @@ void MeshPartMat::flush_drawing() {
             std::uint32_t granted = gfx::get_avail_instance_data_buffer(want, instance_size);
             if (granted == 0) break;
             Material* m = p->get_effective_material();
-            common_uniforms(true);
+            set_common_uniforms(true);
             use_material(m);
             gfx::set_vertex_buffer(0, p->mesh->parts[p->part].vertex_buffer);
             gfx::InstanceDataBuffer idb;

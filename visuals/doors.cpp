@@ -14,11 +14,11 @@
 #include "entities/player.hpp"
 #include "render/Material.hpp"
 #include "render/drawing_state.hpp"
+#include "render/view_state.hpp"
 #include "visuals/families.hpp"
 #include "visuals/registry.hpp"
 #include "visuals/resources.hpp"
 #include "visuals/toolkit.hpp"
-#include "visuals/view_state.hpp"
 
 namespace qar::families {
 
@@ -36,9 +36,7 @@ float settle(float t) {
 // only when asked. Only with an entity in a drawn map.
 bool mover_in_cell(bool fblocks_count) {
     if (!s_current_entity || !g_draw_map) return false;
-    return MapUtils::has(g_draw_map, current_cell(), [fblocks_count](const Entity& e) {
-        return e.e_as_gm() && (fblocks_count || e.get_archetype() != ent::FBlock_a);
-    });
+    return MapUtils::has(g_draw_map, current_cell(), shy_present(fblocks_count));
 }
 
 const ent::Player* drawn_player() { return g_draw_map ? ent::Player::get_instance(g_draw_map) : nullptr; }
@@ -184,6 +182,7 @@ void register_locks_and_doors() {
 void register_gates() {
     MeshMat* lock = load_model(597).mm;
     Model light = load_model(592);
+    shared.LockLight = light;
     shared.mat_LockLight = get_material("LockLight");
     MeshMat* light_closed = MeshMat::get(light.mesh, shared.mat_LockLight);
     MeshMat* light_open = MeshMat::get(light.mesh, get_material("LockLightOpen"));

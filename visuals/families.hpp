@@ -44,4 +44,28 @@ void register_portable_mirrors();
 void register_manipulator();
 void register_proximity_bomb();
 
+// Guns, lasers, mirrors and projectiles (guns.cpp).
+void register_shots();
+void register_fixed_mirrors();
+void register_guns();
+void register_copiers();
+
+// Enemies and creatures (creatures.cpp).
+void register_onion();
+void register_creatures();
+void register_screen_robots();
+void register_negotiator();
+
+// Bombs and mines (bombs.cpp).
+void register_item_bomb();
+void register_tinted_bombs();
+void register_mines();
+
+// Machines, devices and collectibles (machines.cpp).
+void register_receiver();
+void register_machines_shot();
+void register_devices();
+void register_collectibles();
+void register_gas();
+
 }  // namespace qar::families

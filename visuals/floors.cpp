@@ -8,11 +8,11 @@
 #include "engine/Map.hpp"
 #include "render/Material.hpp"
 #include "render/drawing_state.hpp"
+#include "render/view_state.hpp"
 #include "visuals/families.hpp"
 #include "visuals/registry.hpp"
 #include "visuals/resources.hpp"
 #include "visuals/toolkit.hpp"
-#include "visuals/view_state.hpp"
 
 namespace qar::families {
 

@@ -10,11 +10,11 @@
 #include "entities/blocks.hpp"
 #include "render/Material.hpp"
 #include "render/drawing_state.hpp"
+#include "render/view_state.hpp"
 #include "visuals/families.hpp"
 #include "visuals/registry.hpp"
 #include "visuals/resources.hpp"
 #include "visuals/toolkit.hpp"
-#include "visuals/view_state.hpp"
 
 namespace qar::families {
 
@@ -39,8 +39,7 @@ void set_rgb(float r, float g, float b) {
 // A grid mover other than an FBlock in the drawn entity's cell holds a peg down.
 bool peg_blocked() {
     if (!s_current_entity || !g_draw_map) return false;
-    return MapUtils::has(g_draw_map, current_cell(),
-                         [](const Entity& e) { return e.e_as_gm() && e.get_archetype() != ent::FBlock_a; });
+    return MapUtils::has(g_draw_map, current_cell(), shy_present(false));
 }
 
 // The path of a gate sunk by `depth` (0 flush, 1 down) and darkened with it.

@@ -3,7 +3,7 @@
 #include "engine/Entity.hpp"
 #include "engine/MapUtils.hpp"
 #include "render/drawing_state.hpp"
-#include "visuals/view_state.hpp"
+#include "render/view_state.hpp"
 
 namespace qar {
 

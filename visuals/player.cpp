@@ -14,11 +14,11 @@
 #include "entities/player.hpp"
 #include "render/Material.hpp"
 #include "render/drawing_state.hpp"
+#include "render/view_state.hpp"
 #include "visuals/families.hpp"
 #include "visuals/registry.hpp"
 #include "visuals/resources.hpp"
 #include "visuals/toolkit.hpp"
-#include "visuals/view_state.hpp"
 
 namespace qar::families {
 
@@ -188,7 +188,8 @@ void register_manipulator() {
 
 void register_proximity_bomb() {
     Material* lights_mat = get_material("PBombLights");
-    MeshMat* bomb = load_model(596).mm;
+    shared.PBomb = load_model(596);
+    MeshMat* bomb = shared.PBomb.mm;
     MeshMat* lights = MeshMat::get(shared.Floor.mesh, lights_mat);
     MeshMat* floor = shared.Floor.mm;
     // The lights show while the player is within reach: the 5 x 5 square

@@ -67,6 +67,8 @@ struct SharedStatics {
     Material* mat_lasergun = nullptr;
     MeshMat* mm_laser_joint = nullptr;
     Model PegContBase, HappyContPeg;    // the pegs' row; the happy doors
+    Model LockLight;                    // the key lock's row; the pedestal
+    Model PBomb;                        // the player's bomb; the tinted bombs
 
     // The machine housing (part 0) and its screen (part 1) in each screen
     // material: the copiers' row; the switchers and the machines. Screens

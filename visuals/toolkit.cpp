@@ -1,6 +1,8 @@
 #include "visuals/toolkit.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <numbers>
 
@@ -8,12 +10,14 @@
 #include "engine/Entity.hpp"
 #include "engine/GridMover.hpp"
 #include "engine/Map.hpp"
+#include "engine/MapUtils.hpp"
 #include "engine/SimpleTile.hpp"
+#include "entities/blocks.hpp"
 #include "render/Material.hpp"
 #include "render/drawing_state.hpp"
+#include "render/view_state.hpp"
 #include "visuals/MeshMat.hpp"
 #include "visuals/registry.hpp"
-#include "visuals/view_state.hpp"
 
 namespace qar {
 
@@ -98,6 +102,27 @@ void scale(float sx, float sy, float sz) {
 }
 
 void lift(float dz) { s_transform_stack.top()[14] += dz; }
+
+std::function<bool(const Entity&)> shy_present(bool include_fblocks) {
+    return [include_fblocks](const Entity& e) {
+        return e.e_as_gm() != nullptr && (include_fblocks || e.get_archetype() != ent::FBlock_a);
+    };
+}
+
+float shy() {
+    if (!s_current_entity || !g_draw_map) return 0;
+    const GridRef cell = current_cell();
+    if (MapUtils::has(g_draw_map, cell, shy_present(false))) return -1;
+    const Coord p = s_current_entity->get_position();
+    float m = 1;
+    g_draw_map->get_cell(cell).incoming.for_each([&](const GridMover& mover) {
+        if (mover.get_archetype() == ent::FBlock_a) return;
+        const Coord q = mover.get_position();
+        const float d = static_cast<float>(std::abs(q.x - p.x) + std::abs(q.y - p.y)) / EngineConfig::subdiv;
+        m = std::min(m, d);
+    });
+    return m - 1;
+}
 
 GridRef current_cell() { return s_current_entity->get_position().square(); }
 

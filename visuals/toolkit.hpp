@@ -8,11 +8,14 @@
 // Drawing space: one cell is one world unit, z up; models face +y, and
 // quarter turn k carries +y to the direction of angle k (0 up, 1 left,
 // 2 down, 3 right).
+#include <functional>
+
 #include "engine/grid.hpp"
 #include "render/draw.hpp"
 
 namespace qar {
 
+class Entity;
 class MeshMat;
 struct Mesh;
 
@@ -66,6 +69,14 @@ float good_fmod(float a, float b);
 
 // Lifts and turns the top for a cube rolling between cells.
 void transform_rolling_cube();
+
+// Giving way to movers. A predicate true for a grid mover, counting FBlocks
+// only when asked; tiles and entities that do not move never count.
+std::function<bool(const Entity&)> shy_present(bool include_fblocks);
+// For the current entity's cell of g_draw_map: -1 while a mover (not an
+// FBlock) stands in it, else the distance in cells of the nearest mover
+// heading into it, less 1, capped at 0; 0 without an entity or a map.
+float shy();
 
 // The cell of the current entity (its position rounded to a cell).
 GridRef current_cell();

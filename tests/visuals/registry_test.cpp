@@ -9,29 +9,39 @@
 namespace qar::test {
 namespace {
 
-// The kinds whose routines are built so far, in registration order.
+// Every kind that is drawn, in registration order.
 const char* const routine_names[] = {
-    "Block", "IBlock", "FBlock", "ItemBlock", "BBomb", "Heavy", "MagicBlockA", "MagicBlockB", "MagicBlockC",
-    "MagicBlockD", "RedLego", "BlueLego", "BlockU", "BlockL", "BlockD", "BlockR", "FloorY5", "FloorY10", "FloorY3",
-    "FloorY6", "FloorY12", "FloorY9", "FloorN0", "FloorN1", "FloorN2", "FloorN3", "FloorN4", "FloorN5", "FloorN6",
-    "FloorN7", "FloorN8", "FloorN9", "FloorGlyph1", "FloorGlyph2", "FloorHan1", "FloorHan2", "FloorOm", "FloorF1",
-    "FloorS1", "FloorS2", "Floor2R1", "Floor2R2", "Floor3R1", "Floor3R2", "Floor3R3", "Floor3R4", "Floor4",
-    "FloorCurve1", "FloorCurve2", "Floor", "Damage", "Floor1", "Grille", "Pit", "Grill", "Unsafe", "ExGrill", "Ice",
-    "Safe", "Exit", "Suction", "Save", "UsedSave", "ShiftOn", "ShiftOff", "Button", "HWall1", "HWall2", "HWall3",
-    "HWall4", "HWall5", "MirO", "MirOS", "Wall", "Entrance", "AWall", "Frame", "IWall", "VWall", "Tunnel", "Bridge",
-    "OFloor", "OFloorTail", "ForceU", "ForceL", "ForceD", "ForceR", "Diamond", "ExDiamond", "DiamondLock",
-    "ExDiamondLock", "EnemyLock", "ExEnemyLock", "SpentColourLock", "Lock1", "Lock2", "Lock3", "Lock4", "Door1",
-    "ExDoor1", "Door2", "ExDoor2", "Door3", "ExDoor3", "Door4", "ExDoor4", "OneWayOL", "OneWayOD", "OneWayOR",
-    "OneWayOU", "OneWayCL", "OneWayCD", "OneWayCR", "OneWayCU", "ContU", "ContD", "PegU", "PegD", "TWall", "ExTWall",
-    "Lock", "Customs", "Safety", "Player", "AI", "Missile", "PGun", "IWarg", "RC", "Key", "PProtect", "T1In",
-    "IceT1In", "T1Out", "IceT1Out", "T2In", "IceT2In", "T2Out", "IceT2Out", "T3In", "IceT3In", "T3Out", "IceT3Out",
-    "TRR", "IceTRR", "PMirFS", "PMirBS", "PMirO", "PManip", "PBomb", "Switcher", "TeamTurner", "Warp", "Team1",
-    "Team2", "Team1Lock", "Team2Lock", "HappyDoor", "SadDoor",
+    "Bullet", "CrazyBullet", "Block", "IBlock", "FBlock", "ItemBlock", "BBomb", "Heavy", "MagicBlockA",
+    "MagicBlockB", "MagicBlockC", "MagicBlockD", "RedLego", "BlueLego", "BlockU", "BlockL", "BlockD", "BlockR",
+    "FloorY5", "FloorY10", "FloorY3", "FloorY6", "FloorY12", "FloorY9", "FloorN0", "FloorN1", "FloorN2", "FloorN3",
+    "FloorN4", "FloorN5", "FloorN6", "FloorN7", "FloorN8", "FloorN9", "FloorGlyph1", "FloorGlyph2", "FloorHan1",
+    "FloorHan2", "FloorOm", "FloorF1", "FloorS1", "FloorS2", "Floor2R1", "Floor2R2", "Floor3R1", "Floor3R2",
+    "Floor3R3", "Floor3R4", "Floor4", "FloorCurve1", "FloorCurve2", "Floor", "Damage", "Floor1", "Grille", "Pit",
+    "Grill", "Unsafe", "ExGrill", "Ice", "Safe", "Exit", "Suction", "Save", "UsedSave", "ShiftOn", "ShiftOff",
+    "Button", "HWall1", "HWall2", "HWall3", "HWall4", "HWall5", "MirO", "MirOS", "Onion", "Diamond", "ExDiamond",
+    "DiamondLock", "ExDiamondLock", "EnemyLock", "ExEnemyLock", "SpentColourLock", "Lock1", "Lock2", "Lock3",
+    "Lock4", "Door1", "ExDoor1", "Door2", "ExDoor2", "Door3", "ExDoor3", "Door4", "ExDoor4", "Wall", "Entrance",
+    "AWall", "Frame", "IWall", "VWall", "Tunnel", "Bridge", "OneWayOL", "OneWayOD", "OneWayOR", "OneWayOU",
+    "OneWayCL", "OneWayCD", "OneWayCR", "OneWayCU", "ContU", "ContD", "PegU", "PegD", "TWall", "ExTWall", "Lock",
+    "Customs", "Safety", "Oscillator", "Oscillatrix", "Twirlybob", "Diag", "Drone", "Warg", "Goal", "Follower",
+    "Flyer", "RWalker", "RRunner", "Player", "AI", "Missile", "PGun", "IWarg", "RC", "Receiver", "IBomb", "Key",
+    "PProtect", "T1In", "IceT1In", "T1Out", "IceT1Out", "T2In", "IceT2In", "T2Out", "IceT2Out", "T3In", "IceT3In",
+    "T3Out", "IceT3Out", "TRR", "IceTRR", "PMirFS", "PMirBS", "PMirO", "Sw", "MirFS", "MirBS", "MirFSS", "MirBSS",
+    "PManip", "GunU", "GunL", "GunD", "GunR", "Gun1U", "Gun1L", "Gun1D", "Gun1R", "LasU", "LasL", "LasD", "LasR",
+    "TurU", "TurL", "TurD", "TurR", "LaserBeam", "PBomb", "TBomb", "WBomb", "OFloor", "OFloorTail", "Mine", "IMine",
+    "ForceU", "ForceL", "ForceD", "ForceR", "Mimic", "Antimimic", "Shy", "CopierR", "CopierD", "CopierL", "CopierU",
+    "Switcher", "Raiser", "GrillM", "CLockdown", "ForceM", "TeamTurner", "CPU", "Machine0", "Coin", "ExCoin",
+    "QComp", "Pea", "Warp", "ExHardball", "Hardball", "Pedestal", "ExPedestal", "Team1", "Team2", "Team1Lock",
+    "Team2Lock", "HappyDoor", "SadDoor", "Evom", "Negotiator",
 };
 
 class RegistryTest : public VisualsTest {};
 
 TEST_F(RegistryTest, EveryDrawnKindHasARoutineAndTimerHasNone) {
+    ASSERT_EQ(std::size(routine_names), 224u);
+    int with_routine = 0;
+    for (Archetype* a : Archetype::get_all()) with_routine += a->compiled != nullptr;
+    EXPECT_EQ(with_routine, 224);
     for (const char* name : routine_names) EXPECT_NE(Archetype::get(name)->compiled, nullptr) << name;
     EXPECT_EQ(Archetype::get("Timer")->compiled, nullptr);
 }

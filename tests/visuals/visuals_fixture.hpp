@@ -21,11 +21,11 @@
 #include "render/draw.hpp"
 #include "render/drawing_state.hpp"
 #include "render/shaders.hpp"
+#include "render/view_state.hpp"
 #include "visuals/MeshMat.hpp"
 #include "visuals/registry.hpp"
 #include "visuals/resources.hpp"
 #include "visuals/toolkit.hpp"
-#include "visuals/view_state.hpp"
 
 namespace qar::test {
 
@@ -48,6 +48,9 @@ inline const char* const material_names[] = {
     "team-button", "Machine", "Screen", "ScreenCopy", "ScreenFlip", "ScreenFlip2", "ScreenCont", "ScreenGrill",
     "ScreenCLockdown", "ScreenForce", "ScreenSwap", "ScreenBlank", "player-phased", "ProtectAura", "shot", "shot-s",
     "blobber", "star", "LaserJoint", "PManipLight", "gun1", "lasergun", "PBombLights", "Player",
+    "Gun", "!gun", "Wall", "LaserWave", "Laser", "Mirror", "Mirror-s", "sw-kernel", "Lava", "BorgCube",
+    "ScreenRobotMimic", "ScreenRobotAntimimic", "ScreenRobotShy", "Robot", "chequer1", "chequer2", "Roller", "Gas",
+    "Hardball", "PeaAura", "ibomb", "ibomb-frame", "!bomb", "Mine",
 };
 
 inline void register_once() {
