@@ -92,11 +92,11 @@ void register_walls() {
         draw_shadow(square_shadow, 2.0f);
     });
 
+    const Archetype* floor_kind = kind("Floor");
     def("Entrance", [=](const Entity*) {
         floor->draw();
         if (g_draw_map) {
             const GridRef at = g_current_location;
-            const Archetype* floor_kind = kind("Floor");
             const struct {
                 GridRef cell;
                 int quarter_turn;
