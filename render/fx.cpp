@@ -11,9 +11,6 @@
 
 namespace qar {
 
-// The view defines the shared uniforms; a program without the view draws without them.
-void set_common_uniforms(bool instanced) __attribute__((weak));
-
 namespace fx {
 PSMat explosion_fire, explosion_smoke, explosion_shockwave, copier, save_tech, save_text, win, shoot, neg_ember, ember;
 PSMat locks[4];
@@ -156,7 +153,7 @@ void draw_fx() {
         if (s->ps.count_particles() == 0 || !s->material || !s->material->program) continue;
         const gfx::TransientVertexBuffer tvb = s->ps.alloc_and_fill_buffer();
         if (!tvb.data) continue;  // no transient space left this frame
-        if (set_common_uniforms) set_common_uniforms(false);
+        set_common_uniforms(false);
         use_material(s->material);
         gfx::set_vertex_buffer(0, &tvb);
         gfx::set_transform(identity);
