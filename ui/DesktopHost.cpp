@@ -1,11 +1,17 @@
 // The desktop application's host of the user interface. Only the desktop's
 // start-up refers to it, so programs that bring their own host (tests) never
-// link the desktop's objects through it.
+// link the desktop's, the renderer's or the service's objects through it.
 #include "audio/audio.hpp"
+#include "service/Gorvale.hpp"
+#include "service/GorvaleCache.hpp"
+#include "service/HTTP.hpp"
 #include "engine/View.hpp"
+#include "render/Compositor.hpp"
+#include "render/view_state.hpp"
 #include "shell/Desktop.hpp"
 #include "shell/system.hpp"
 #include "ui/UIHost.hpp"
+#include "updater/Updater.hpp"
 
 namespace qar {
 
@@ -31,6 +37,32 @@ public:
         Desktop::get_controls().bind_button(button, control);
     }
     void save_controls() override { Desktop::save_controls(); }
+
+    // The renderer sits above the user interface in the link order; only
+    // the game, which links both, refers to this host.
+    void wipe_out(float seconds, float (*curve)(float)) override { bgfx_wipe_out(seconds, curve); }
+    void wipe_in(float seconds, float (*curve)(float)) override { bgfx_wipe_in(seconds, curve); }
+    bool vsync() override { return g_vsync; }
+    void set_vsync(bool on) override { g_vsync = on; }
+
+    bool internet_enabled() override { return g_enable_internet; }
+    void submit_replay(int instance) override { Gorvale::submit_replay(instance); }
+    void submit_empty_replay(int instance) override { Gorvale::submit_empty_replay(instance); }
+    void service_event(const char* name, const char* json) override { Gorvale::event(name, json); }
+    int service_level_status(int instance) override { return GorvaleCache::get_status(instance); }
+    void queue_service_level(int instance) override { GorvaleCache::queue(instance); }
+
+    std::string appcast_url() override { return Gorvale::get_appcast_url(); }
+    // The worker's blocking GET is completed by the main thread's pump.
+    bool update_transport(UpdateTransport& t) override {
+        t.get = [](const std::string& url, const UpdateTransport::Progress& progress) {
+            HTTP::Request r = HTTP::get(url.c_str(), progress);
+            return UpdateTransport::Reply{r.status, std::move(r.body)};
+        };
+        t.cancel_all = [] { HTTP::cancel_all(); };
+        t.process = [] { HTTP::process(); };
+        return true;
+    }
 };
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "engine/Game.hpp"
 #include "engine/View.hpp"
+#include "service/Gorvale.hpp"
 #include "shell/Controls.hpp"
 #include "shell/log.hpp"
 #include "shell/system.hpp"
@@ -45,6 +46,7 @@ NoHost g_no_host;
 NVGUI::NVGUI() : host(&g_no_host) {}
 
 NVGUI g_static_nvgui;
+HTTP::Request g_failed_request;
 NVGUI* mod_nvgui = &g_static_nvgui;
 NVGUI* g_page_nvgui = nullptr;
 
@@ -74,6 +76,7 @@ void register_pages(NVGUI& root, std::map<std::string, Page*>& pages) {
 void NVGUI::init() {
     if (ctx) return;
     UIState::load();
+    Gorvale::init();
     ctx = vg::create_context(vg::CreateFlag::Antialias);
     if (!ctx) {
         log << "[ERROR] The user interface could not create its drawing context\n";
@@ -81,9 +84,14 @@ void NVGUI::init() {
     }
     pages.clear();
     register_pages(*this, pages);
+    Gorvale::set_error_handler([this](HTTP::Request request) {
+        g_failed_request = std::move(request);
+        service_failed();
+    });
     load_fonts(ctx);
     std::printf("minit\n");
     message.init(ctx);
+    HTTP::init();
     // There is no app translocation on this platform; the flag stays clear.
     if (g_translocated || system::has_argument("--no-update")) initial = "login";
     if (stack.empty()) push(initial);
@@ -98,6 +106,8 @@ void NVGUI::exit() {
 
 void NVGUI::process(float dt) {
     if (!ctx) return;
+    // Network completions run before anything is drawn.
+    HTTP::process();
     PreviewImage::process(ctx, dt);
     vg::begin_frame(ctx, float(host->window_width()), float(host->window_height()), 1);
     if (current) {

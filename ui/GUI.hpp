@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "service/HTTP.hpp"
 #include "shell/Key.hpp"
 #include "ui/Message.hpp"
 #include "vg/vg.hpp"
@@ -57,6 +58,8 @@ public:
 };
 
 extern NVGUI g_static_nvgui;
+// A copy of the last failed service request, for the error page.
+extern HTTP::Request g_failed_request;
 extern NVGUI* mod_nvgui;     // the facade's root
 extern NVGUI* g_page_nvgui;  // the pages' root; set before the first page exists
 
