@@ -4,6 +4,7 @@
 // translation, and roll, spin and bob by their position or the clock.
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <numbers>
 
 #include "engine/GridMover.hpp"
@@ -150,8 +151,11 @@ void register_creatures() {
 
     Model police = load_model(621);
     shared.mm_dronelight = MeshMat::get(shared.Floor.mesh, get_material("star"));
-    // The Warg is the drone in other colours: its own object over the same mesh.
-    auto* police1 = new MeshMat(police.mesh, nullptr);
+    // The Warg is the drone in other colours: its own object over the same mesh
+    // (kept here; a renderer started again makes a new one).
+    static std::unique_ptr<MeshMat> warg_body;
+    warg_body = std::make_unique<MeshMat>(police.mesh, nullptr);
+    MeshMat* police1 = warg_body.get();
     police1->replace_material(get_material("Gem4"), get_material("Gem1"));
     police1->replace_material(get_material("chequer1"), get_material("chequer2"));
     def_drone("Drone", police.mm, 1.0f);

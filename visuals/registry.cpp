@@ -55,6 +55,8 @@ void register_compiled() {
     using namespace families;
     make_shot_statics();
     register_shots();  // "Bullet", "CrazyBullet"
+    // A renderer started again (tests do) registers again: the list is the same.
+    falling_block_archs.clear();
     for (const char* name : {"Block", "IBlock", "FBlock", "BBomb", "Heavy", "RedLego", "BlueLego", "BlockU",
                              "BlockD", "BlockL", "BlockR"})
         falling_block_archs.push_back(Archetype::get(name));

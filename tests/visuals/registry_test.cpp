@@ -62,6 +62,15 @@ TEST_F(RegistryTest, FallingBlocksInTheOrderTheFallenByteCounts) {
     for (int i = 0; i < 11; ++i) EXPECT_EQ(falling_block_archs[i], Archetype::get(order[i])) << i;
 }
 
+TEST_F(RegistryTest, ARendererStartedAgainRegistersTheSameRoutines) {
+    register_compiled();
+    EXPECT_EQ(falling_block_archs.size(), 11u);
+    for (const char* name : routine_names) EXPECT_NE(Archetype::get(name)->compiled, nullptr) << name;
+    Recorder rec;
+    preview("Block");
+    EXPECT_EQ(rec.meshes(), std::vector<int>({638}));
+}
+
 TEST_F(RegistryTest, AnEntityIsDrawnAtItsPositionOneLevelUp) {
     Level level({".."}, {});
     EntityRef block = Archetype::get("Block")->spawn(&level.map, GridRef{1, 0});
