@@ -12,6 +12,9 @@
 #include "engine/Map.hpp"
 #include "engine/MapUtils.hpp"
 #include "render/DrawPreview.hpp"
+#include "render/Material.hpp"
+#include "render/Texture.hpp"
+#include "render/fx.hpp"
 #include "render/MenuBG.hpp"
 #include "render/Swatch.hpp"
 #include "render/UnlockedView.hpp"
@@ -328,6 +331,39 @@ TEST_F(SceneryTest, AThumbnailIsDrawnIntoANewTextureAroundThePlayer) {
     EXPECT_TRUE(green(32, 18));
     gfx::destroy(gfx::TextureHandle{texture});
     gfx::destroy(gfx::TextureHandle{texture2});
+}
+
+// ------------------------------------------------------------ effects in the frame
+
+TEST_F(SceneryTest, AnExplosionFlashesOverItsCellAndIsGoneAfterItsLife) {
+    // Stand-in effect materials: the particle program adding a white texture.
+    for (const char* name : {"white", "fire", "smoke", "shockwave", "blob", "tech1", "saved"}) {
+        Material* m = mkmat();
+        m->program = g_particles_program;
+        m->texture1 = get_texture(501);
+        m->state = gfx::STATE_WRITE_RGB | gfx::STATE_BLEND_ADD;
+        m->stencil = 0;
+        m->view = Pass::TransparentObjects;
+        materials[name] = m;
+    }
+    init_fx();
+    give_every_kind_a_routine();
+    view->show_game();
+    game->unpause();
+    view->fade_in(0.1f);
+    for (int i = 0; i < 10; ++i) view->do_frame(frame_time);
+    ASSERT_EQ(pixel(32, 24)[0], 0);  // the player's green cell under the camera
+    ASSERT_GT(pixel(32, 24)[1], 250);
+
+    fx_explode(game->get_player()->get_position().square(), 4);  // the shockwave alone
+    view->do_frame(frame_time);
+    view->do_frame(frame_time);
+    EXPECT_GT(pixel(32, 24)[0], 100) << "the ring adds its white over the cell";
+    EXPECT_EQ(pixel(2, 2)[0], 0);  // far from the cell: untouched
+
+    for (int i = 0; i < 30; ++i) view->do_frame(frame_time);  // its 0.4 s are over
+    EXPECT_EQ(fx::explosion_shockwave.ps.count_particles(), 0);
+    EXPECT_EQ(pixel(32, 24)[0], 0);
 }
 
 }  // namespace
