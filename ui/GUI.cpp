@@ -5,6 +5,7 @@
 
 #include "engine/Game.hpp"
 #include "engine/View.hpp"
+#include "gfx/gfx.hpp"
 #include "service/Gorvale.hpp"
 #include "shell/Controls.hpp"
 #include "shell/log.hpp"
@@ -82,6 +83,11 @@ void NVGUI::init() {
         log << "[ERROR] The user interface could not create its drawing context\n";
         return;
     }
+    // Level previews are renderer textures, read back (top row first) the
+    // first time they are drawn.
+    vg::set_texture_reader(ctx, [](std::uint16_t texture, int, int, std::uint8_t* rgba) {
+        return gfx::read_texture(gfx::TextureHandle{texture}, rgba) != 0;
+    });
     pages.clear();
     register_pages(*this, pages);
     Gorvale::set_error_handler([this](HTTP::Request request) {

@@ -20,9 +20,10 @@ float PreviewImage::time = 0;
 
 namespace {
 
-// The renderer's targets are stored bottom-up (OpenGL), so previews are
-// drawn with a negated height to stand upright.
-constexpr bool render_targets_top_down = false;
+// The renderer's targets are stored bottom-up (OpenGL), but the drawing
+// layer reads a texture back with its top row first (the root's texture
+// reader), so previews stand upright with their height as it is.
+constexpr bool rows_read_top_first = true;
 
 UIHost& host() { return *(g_page_nvgui ? g_page_nvgui : mod_nvgui)->host; }
 
@@ -91,8 +92,14 @@ int PreviewImage::draw(vg::Context* ctx, float x, float y, float w, float h, Lev
             break;
         }
         if (s.image == 0) break;
+        if (s.created >= time) {
+            // Rendered in this frame: the renderer draws it only when the
+            // frame is submitted, and its pixels are read when first drawn.
+            missing = false;
+            break;
+        }
         // A rendered preview.
-        const float height = render_targets_top_down ? h : -h;
+        const float height = rows_read_top_first ? h : -h;
         const vg::Paint paint = vg::image_pattern(ctx, x, y, w, height, 0, s.image, 1);
         rounded(ctx, x, y, w, h);
         vg::fill_paint(ctx, paint);

@@ -191,6 +191,34 @@ TEST_F(PlayPagesTest, TheCampaignCardShowsTheNumberInItsBand) {
     EXPECT_GT(white, 50);
 }
 
+TEST_F(PlayPagesTest, AServiceLevelsCardNamesItsAuthorAlsoAfterARestart) {
+    const Level level = Level::make(Level::Service, 8);
+    {
+        std::ofstream out(level.get_path(), std::ios::binary);
+        auto map = load_map();
+        map->keyval["PN"] = "Seven Seas";
+        save_map(out, map.get());
+    }
+    page("hub").play(level);
+    testing::internal::CaptureStdout();
+    root().push("ready?DE Alice");
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("-Alice-\n-DE-\n"), std::string::npos);
+    auto& ready = static_cast<GetReadyPage&>(*root().current);
+    EXPECT_EQ(ready.title, "Seven Seas");
+    GUI::process(3);
+    // The band across the bottom of the window, 110 high.
+    EXPECT_TRUE(near(pixel(5, 450 - 60), Pixel{0, 0, 0, 180})) << str(pixel(5, 390));
+    EXPECT_EQ(pixel(5, 450 - 40).a, 0);
+
+    GUI::inject_key_down(key(KeyCodes::Z));
+    EXPECT_EQ(top(), "playing");  // only built-in levels are named in the entry
+    page("hub").restart();
+    EXPECT_EQ(root().current, &ready);
+    EXPECT_EQ(ready.author, "Alice");
+    EXPECT_EQ(ready.country, "DE");
+    EXPECT_EQ(host.out, std::vector<std::string>{"submit_empty_replay 8"});  // the unfinished attempt
+}
+
 class ReplayTest : public PlayPagesTest {
 protected:
     void SetUp() override {

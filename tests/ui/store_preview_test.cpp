@@ -78,6 +78,8 @@ TEST_F(PreviewTest, AnOwnLevelIsRenderedInTheNextFrameAndFadesIn) {
     EXPECT_EQ(host.view.previews, 0);
     frame(0.1f);
     EXPECT_EQ(host.view.previews, 1);
+    // The renderer draws it when this frame is submitted: shown from the next.
+    EXPECT_EQ(draw(level), PreviewImage::Placeholder);
     frame(0.1f);
     EXPECT_EQ(host.view.previews, 1);  // nothing else waits
 
