@@ -164,7 +164,8 @@ void ControlsPage::ui() {
                 continue;
             }
             const bool edited = editing_row == r && editing_slot == g;
-            button(x, y, 70, 40, edited ? "..." : slot.label.c_str(), 0, [this, r, g] {
+            // Small labels: key names such as "Return" fit the 70 units.
+            button(x, y, 70, 40, edited ? "..." : slot.label.c_str(), ButtonFlag::Small, [this, r, g] {
                 editing_row = r;
                 editing_slot = g;
                 std::snprintf(prompt, sizeof prompt, "Press key or button for %s", rows[r].name);

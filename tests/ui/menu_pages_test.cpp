@@ -3,8 +3,10 @@
 // bindings; the fixed Esc; Done only when every control is bound) and the
 // credits roll.
 #include <gtest/gtest.h>
+#include <stb_image.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -121,6 +123,32 @@ TEST_F(MenuPagesTest, BindingsMoveClearAndReplace) {
     EXPECT_EQ(page.editing_row, -1);
     EXPECT_TRUE(host.out.empty());
     EXPECT_FALSE(GUI::inject_button_down(4));  // not editing: not consumed
+}
+
+// The page with the most layout: two columns of rows, their names and
+// slots, the fixed Esc, over the dimmed game. Text edges may differ a
+// little between FreeType versions, so only a few pixels may be off.
+TEST_F(MenuPagesTest, TheControlsPageMatchesItsGoldenPicture) {
+    root().push("controls?inline");
+    GUI::process(0);
+    const std::string golden = std::string(QAR_UI_TEST_DIR) + "/controls_page.png";
+    const std::string actual = std::filesystem::absolute("ui_controls_page.png").string();
+    ASSERT_TRUE(vg::write_png(root().ctx, actual));
+    int w = 0, h = 0, n = 0;
+    stbi_uc* ref = stbi_load(golden.c_str(), &w, &h, &n, 4);
+    ASSERT_NE(ref, nullptr) << "no golden " << golden << "; this run's picture is " << actual;
+    ASSERT_EQ(w, 800);
+    ASSERT_EQ(h, 450);
+    int off = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const stbi_uc* q = ref + (static_cast<std::ptrdiff_t>(y) * w + x) * 4;
+            const Pixel p = pixel(x, y);
+            const Pixel g{q[0], q[1], q[2], q[3]};
+            if (!(p.a == 0 && g.a < 4) && !near(p, g, 24)) ++off;
+        }
+    stbi_image_free(ref);
+    EXPECT_LT(off, 300) << "compare " << actual << " with " << golden;
 }
 
 TEST_F(MenuPagesTest, TheCreditsRollIgnoresKeysUntilItsEndAndLeavesToTheMainMenu) {

@@ -175,7 +175,21 @@ TEST_F(PlayPagesTest, CtrlRStartsFromTheBeginningAndTheRestartControlFromTheSave
     GUI::inject_key_down(key(KeyCodes::Z));
     EXPECT_TRUE(GUI::inject_key_down(key(KeyCodes::Esc)));
     EXPECT_EQ(top(), "pause");
+}
+
+TEST_F(PlayPagesTest, DeveloperCommands) {
+    start(4);
+    GUI::inject_key_down(key(KeyCodes::Z));
+    for (int n = 100; n <= 106; ++n) game.quest.record[n] = Quest::won | Quest::won_hardball;
+    EXPECT_EQ(playing().debug_command("undosecret"), "");
+    for (int n = 100; n <= 106; ++n)
+        EXPECT_EQ(game.quest.record[n], n >= 101 && n <= 105 ? Quest::won_hardball : Quest::won | Quest::won_hardball)
+            << n;
     EXPECT_EQ(playing().debug_command("nonsense"), "");
+    EXPECT_EQ(game.result.flags, 0);
+    playing().debug_command("win");
+    EXPECT_EQ(game.result.flags & (LevelResult::Won | LevelResult::Unrecorded),
+              LevelResult::Won | LevelResult::Unrecorded);
 }
 
 TEST_F(PlayPagesTest, TheCampaignCardShowsTheNumberInItsBand) {
