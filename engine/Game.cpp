@@ -186,13 +186,13 @@ void Game::win(bool unrecorded) {
     if (hardball_kind() && MapUtils::has(map_, hardball_kind())) flags |= LevelResult::Hardball;
     // Only built-in levels have a byte in the progress record; wins of other
     // levels are not counted.
-    if (const int n = get_level_number(); n > 0 && n < Quest::hardball_count) {
-        quest.record[n] |= Quest::won;
+    if (const int n = get_level_number(); n > 0 && n < Quest::levels) {
+        quest.level_flags[n] |= Quest::won;
         quest.save();
-        if ((flags & LevelResult::Hardball) && !(quest.record[n] & Quest::won_hardball)) {
-            quest.record[n] |= Quest::won_hardball;
+        if ((flags & LevelResult::Hardball) && !(quest.level_flags[n] & Quest::won_hardball)) {
+            quest.level_flags[n] |= Quest::won_hardball;
             quest.save();
-            if (quest.record[Quest::hardball_count] < 255) ++quest.record[Quest::hardball_count];
+            if (quest.hard_balls < 255) ++quest.hard_balls;
             quest.save();
         }
     }

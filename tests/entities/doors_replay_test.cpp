@@ -90,7 +90,7 @@ TEST(DoorsReplay, QuestFixturesReportToTheGame) {
             "legend\n. Floor\nP Floor Player\nd Pedestal\nw Warp\ngrid\n.d.d..\nP....w\n");
     }
     Game game;
-    game.quest.record[Quest::hardball_count] = 1;
+    game.quest.hard_balls = 1;
     const MapFileLevel level(map_path);
     game.set_level(Level::object(&level), false);
     EXPECT_EQ(play_on(game, "R R R R R"), LevelResult::Ended | LevelResult::Won | LevelResult::Wormhole);

@@ -54,7 +54,7 @@ TEST_F(DoorsTest, PedestalsFillWithinTheHardballCount) {
     for (const auto& c : cases) {
         SCOPED_TRACE(int(c.balls));
         Game game;
-        game.quest.record[Quest::hardball_count] = c.balls;
+        game.quest.hard_balls = c.balls;
         Play play("legend\n. Floor\nP Floor Player\nd Pedestal\nf Frame\ngrid\nfd.d.d.f\n.P......\n");
         play.run("R R R R R");
         EXPECT_EQ(play.cell(1, 1) + " " + play.cell(3, 1) + " " + play.cell(5, 1), c.pedestals);
