@@ -53,7 +53,7 @@ bool read_unsigned(const std::string& token, std::uint32_t& out) {
 }
 
 template <class T>
-std::string pairs_text(const T (&entries)[Quest::levels], bool as_signed) {
+std::string pairs_text(const std::array<T, Quest::levels>& entries, bool as_signed) {
     std::string text;
     for (int k = 0; k < Quest::levels - 1; ++k) {
         if (!entries[k]) continue;
@@ -237,8 +237,8 @@ void Quest::save() const {
 }
 
 void Quest::reset() {
-    for (auto& f : level_flags) f = 0;
-    for (auto& m : coin_masks) m = 0;
+    level_flags.fill(0);
+    coin_masks.fill(0);
     hard_balls = 0;
     event_flags = 0;
     save();

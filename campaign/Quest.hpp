@@ -15,6 +15,7 @@
 // adopted: kinds are swapped by the progress, the player is placed at the
 // entrance through which the hub entered the level, and coins collected
 // before are shown collected.
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -51,7 +52,7 @@ public:
 
     // Indexed by built-in level number; entry 0 stands for every level that
     // is not built-in.
-    std::uint8_t level_flags[levels] = {};
+    std::array<std::uint8_t, levels> level_flags{};
     // Levels first won with an "ExHardball" in the map.
     std::uint8_t hard_balls = 0;
     // Story events: bit 0 level 200, 1 level 201, 2 level 204, 3 level 206,
@@ -59,10 +60,19 @@ public:
     std::uint8_t event_flags = 0;
     // Indexed by built-in level number: bit k = that level's k-th coin (in
     // scan order, modulo 32) was collected.
-    std::uint32_t coin_masks[levels] = {};
+    std::array<std::uint32_t, levels> coin_masks{};
+
+    // Earlier names of two fields, still used by the hub's code: `record` is
+    // `level_flags` and `flags` is `event_flags`.
+    static constexpr int hardball_count = levels;
+    std::array<std::uint8_t, levels>& record = level_flags;
+    std::uint8_t& flags = event_flags;
 
     // Zero-filled, then load().
     Quest();
+    // The record belongs to its game: never copied.
+    Quest(const Quest&) = delete;
+    Quest& operator=(const Quest&) = delete;
 
     // Reads the quest keys from the progress store in memory (the shell
     // loaded the store from disk before the game was made).

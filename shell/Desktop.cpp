@@ -3,6 +3,8 @@
 #include <stdexcept>
 
 #include "audio/audio.hpp"
+#include "campaign/Overworld.hpp"
+#include "campaign/Quest.hpp"
 #include "campaign/Unlock.hpp"
 #include "editor/BgfxEditor.hpp"
 #include "engine/Archetype.hpp"
@@ -48,6 +50,12 @@ void init(int argc, char** argv) {
     if (g_initialised) throw std::runtime_error("Desktop::init called twice");
     g_initialised = true;
     g_progress.load();
+    // A built-in level started from the hub places the player at the
+    // entrance the hub reached.
+    Quest::entrance_source = [] {
+        const overworld::EntranceInfo* e = Overworld::get_entrance_info();
+        return e ? Quest::Entrance{e->name ? e->name : "", e->dir} : Quest::Entrance{};
+    };
     g_game = create_game();
     init_options();
     load_controls();
