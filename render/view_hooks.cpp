@@ -1,5 +1,6 @@
 #include "render/view_hooks.hpp"
 
+#include "campaign/Superstructure.hpp"
 #include "engine/Archetype.hpp"
 #include "engine/Entity.hpp"
 #include "engine/Game.hpp"
@@ -148,6 +149,12 @@ void subscribe_view_hooks(Game* game) {
     goal_exploded.subscribe([](const Goal& g) { fx().win(cell_of(g)); });
     became.subscribe(on_became);
     fell.subscribe(on_fell);
+    // The endless level moves its contents by whole cells; the view keeps its
+    // place over them.
+    g_superstructure.listeners.push_back([](GridRef offset) {
+        g_camera.track[0] += float(offset.x);
+        g_camera.track[1] += float(offset.y);
+    });
 }
 
 }  // namespace qar

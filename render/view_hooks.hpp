@@ -10,7 +10,8 @@ class Game;
 
 // Appends the hooks to their signals' listener lists, in a fixed order:
 // the game's map-changed signal first (when there is a game), then the
-// entity event signals. They stay for the whole run.
+// entity event signals, then the endless level's shift listeners. They stay
+// for the whole run.
 void subscribe_view_hooks(Game* game);
 
 }  // namespace qar

@@ -14,6 +14,7 @@
 #include "engine/Game.hpp"
 #include "engine/signals.hpp"
 #include "campaign/Overworld.hpp"
+#include "campaign/Superstructure.hpp"
 #include "visuals/registry.hpp"
 #include "render/BgfxView.hpp"
 #include "render/Compositor.hpp"
@@ -136,6 +137,7 @@ protected:
     void SetUp() override {
         setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
         ent::clear_all_signals();
+        g_superstructure.listeners.clear();
         compositor = Compositor();
         g_fade = Fade();
         g_wipe = Wipe();

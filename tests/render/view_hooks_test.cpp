@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include "campaign/Superstructure.hpp"
 #include "engine/Map.hpp"
 #include "entities/player.hpp"
 #include "render/TrackingCamera.hpp"
@@ -22,6 +23,7 @@ protected:
 
     void SetUp() override {
         ent::clear_all_signals();
+        g_superstructure.listeners.clear();
         game = std::make_unique<Game>();
         subscribe_view_hooks(game.get());
         map = game->get_map();
@@ -149,6 +151,15 @@ TEST_F(HooksTest, ProgramWideStampsAndToggles) {
     MapScope scope(map);
     ent::pmanip_fired.raise({4, 1});
     EXPECT_EQ(parts.fx.calls, (std::vector<std::string>{"shoot 4 1 0"}));
+}
+
+TEST_F(HooksTest, TheCameraKeepsItsPlaceWhenTheEndlessLevelShifts) {
+    const float at[3] = {5, 6, 0.5f};
+    g_camera.set_track_point(at);
+    for (const auto& listener : g_superstructure.listeners) listener(GridRef{-3, 2});
+    EXPECT_EQ(g_camera.track[0], 2.0f);
+    EXPECT_EQ(g_camera.track[1], 8.0f);
+    EXPECT_EQ(g_camera.track[2], 0.5f);
 }
 
 TEST_F(HooksTest, ANewMapMovesTheCameraToItsPlayerAndChoosesItsLighting) {
