@@ -46,10 +46,6 @@
 
 namespace qar {
 
-// The material table is built by whoever defines it; until then the view
-// starts without it.
-void init_materials() __attribute__((weak));
-
 namespace {
 
 SDL_Window* g_window = nullptr;
@@ -246,7 +242,7 @@ BgfxView::BgfxView(Game* game) {
     init_uniforms();
     for (int& n : g_noisebuf) n = std::rand();
 
-    if (init_materials) init_materials();
+    init_materials();
     init_mesh_loader();
     g_view_parts.fx->init();
     global_init_ambience();
