@@ -16,15 +16,17 @@ TEST_F(HubViewTest, ShowingTheHubStepsItAndDrawsIt) {
     view->show_overworld();
     view->fade_in(0.1f);
     for (int i = 0; i < 20; ++i) view->do_frame(frame_time);
-    // The ship stands on level 1's marker and the hub's deep blue fills the
-    // window (the game's own clear is black).
+    // The ship stands on level 1's marker, drawn over the hub's deep blue sky
+    // (the game's own clear is black).
     EXPECT_TRUE(g_static_overworld.started);
     EXPECT_EQ(g_static_overworld.level, 1);
+    const std::vector<std::uint8_t> sky = pixel(0, 0);
+    ASSERT_EQ(sky.size(), 4u);
+    EXPECT_GT(sky[2], sky[0]);
+    EXPECT_GT(sky[2], sky[1]);
     const std::vector<std::uint8_t> p = pixel(32, 24);
     ASSERT_EQ(p.size(), 4u);
-    EXPECT_EQ(p[0], 0);
-    EXPECT_EQ(p[1], 0);
-    EXPECT_GT(p[2], 0);
+    EXPECT_GT(p[0] + p[1] + p[2], 0);
 }
 
 }  // namespace

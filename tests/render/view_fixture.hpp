@@ -152,6 +152,9 @@ protected:
         parts = std::make_unique<RecordingParts>();
         game = std::make_unique<Game>();
         view = std::make_unique<BgfxView>(game.get());
+        // The view registers the game's own routines; a test's kinds draw
+        // only when the test gives them a routine.
+        RecordingVisuals::uninstall();
     }
     void TearDown() override {
         view->stop();
