@@ -68,8 +68,7 @@ void GorvalePageDownload::cancel() { leave_after_failure(); }
 
 void GorvalePageDownload::wipe_in() { get_host().wipe_in(0.5f, linear); }
 
-void GorvalePageDownload::ui() {
-    if (pass != Pass::Draw || done) return;
+std::string GorvalePageDownload::status_text() const {
     char text[96];
     if (failed)
         std::snprintf(text, sizeof text, "Download failed (%i)", failed_request.status);
@@ -77,11 +76,17 @@ void GorvalePageDownload::ui() {
         std::snprintf(text, sizeof text, "Downloaded %iKB of %iKB", progress.received / 1024, progress.total / 1024);
     else
         std::snprintf(text, sizeof text, "Downloading");
+    return text;
+}
+
+void GorvalePageDownload::ui() {
+    if (pass != Pass::Draw || done) return;
+    const std::string text = status_text();
     vg::font_face_id(ctx, Font::Futura);
     vg::font_size(ctx, 18);
     vg::fill_color(ctx, vg::rgba(128, 128, 128, 255));
     vg::text_align(ctx, vg::Align::Center | vg::Align::Middle);
-    vg::text(ctx, 400, 225, text);
+    vg::text(ctx, 400, 225, text.c_str());
 }
 
 // --- "gorvale-play" ---------------------------------------------------------------

@@ -25,6 +25,8 @@ public:
     bool mouse_down(Mouse m) override;
     void ui() override;
     void cancel() override;
+    // What the page shows while it is not done.
+    std::string status_text() const;
 
 protected:
     void on_progress(const Gorvale::DownloadProgress& p) { progress = p; }

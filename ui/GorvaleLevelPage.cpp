@@ -98,6 +98,13 @@ void GorvalePageLevel::enter(const char* arg) {
         leaderboard.entries.clear();
         my_win.found = false;
         local_index = LocalLevel::find_identity(arg);
+        if (local_index < 0) {
+            // A level deleted meanwhile: every use of the index would end
+            // the program, so there is nothing to show.
+            std::printf("No own level %s\n", arg);
+            pop();
+            return;
+        }
         edit_index = -1;
         ready = true;
         level = Level::make(Level::Own, local_index);
@@ -386,11 +393,16 @@ void GorvalePageLevel::play_action() {
 
 void GorvalePageLevel::edit_action() {
     PreviewImage::invalidate(ctx, level);
-    if (own()) {
-        edit(level);
-        return;
+    try {
+        if (own())
+            edit(level);
+        else
+            edit_published_level();
+    } catch (const std::exception& e) {
+        // A corrupt or too new level file must not end the program.
+        log << "Can't edit: " << e.what() << "\n";
+        push(("error?" + std::string(e.what())).c_str());
     }
-    edit_published_level();
 }
 
 void GorvalePageLevel::edit_published_level() {

@@ -2,6 +2,7 @@
 // its proofs and button row), the leaderboard, the user, my-levels and
 // search grids, and the download pages; with the time, age and difficulty
 // formats they show.
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -145,6 +146,90 @@ TEST_F(PagesTest, OwnLevelProofAndButtonRow) {
     click(550, 400);
     EXPECT_EQ(LocalLevel::find_identity("OWNLEVEL00000001"), -1);
     EXPECT_EQ(top(), "main-menu");
+    // Its identity no longer names a level: the page does not stay.
+    root().push("gorvale-level?OWNLEVEL00000001");
+    EXPECT_EQ(top(), "main-menu");
+}
+
+TEST_F(PagesTest, PublishingAProvenOwnLevelMovesItsProofToThePublishedLevel) {
+    server.route("POST", "/zadevididez/levels", 201, "{\"identity\": 3, \"instance\": 9}");
+    server.route("POST", "/zadevididez/instances/9/plays", 200, "{\"play_id\": 7}");
+    auto map = load_map();
+    map->keyval["ID"] = "OWNLEVEL00000002";
+    map->keyval["IN"] = "INSTANCE00000002";
+    map->keyval["PN"] = "Mine";
+    LocalLevel::create(map.get());
+    const int i = LocalLevel::find_identity("OWNLEVEL00000002");
+    ASSERT_GE(i, 0);
+    const auto proof = LocalLevel::get(i).get_proof_path();
+    std::filesystem::create_directories(proof.parent_path());
+    ReplayFile file;
+    file.header = {{"ID", "OWNLEVEL00000002"}, {"IN", "INSTANCE00000002"}, {"OU", "W"}};
+    ASSERT_TRUE(write_replay_file(proof, file));
+
+    root().push("gorvale-level?OWNLEVEL00000002");
+    ASSERT_TRUE(page<GorvalePageLevel>("gorvale-level").proven);
+    frame();
+    click(475, 400);  // Back, Edit, Publish, Delete: "Publish"
+    ASSERT_TRUE(frames_until([&] { return top() == "gorvale-level?3" || top() == "error"; }));
+    EXPECT_EQ(root().stack.size(), 2u);  // in the own level's place
+    EXPECT_EQ(LocalLevel::find_identity("OWNLEVEL00000002"), -1);
+    EXPECT_FALSE(std::filesystem::exists(proof));
+    EXPECT_TRUE(std::filesystem::exists(LocalEdit::get_proof_path_for_gorvale_id(3)));
+    EXPECT_NE(std::find(host.events.begin(), host.events.end(), "published"), host.events.end());
+}
+
+TEST_F(PagesTest, ScrollBarAppearsOnlyForATallGridAndClampsItsOffset) {
+    auto& list = page<GorvalePageNew>("gorvale-new");
+    std::string reply = "[";
+    for (int i = 0; i < 12; ++i)
+        reply += std::string(i ? "," : "") + "{\"gorvale_id\": " + std::to_string(i + 1) +
+                 ", \"gorvale_instance\": 1, \"author_id\": 3, \"name\": \"L\", \"author_name\": \"a\", "
+                 "\"author_country\": \"DE\"}";
+    server.route("GET", "/zadevididez/lists/new", 200, reply + "]");
+    root().push("gorvale-new");
+    ASSERT_TRUE(frames_until([&] { return list.loaded; }));
+    // Three rows of 153.875 from y 60: a range of 3 * 153.875 - 365.
+    list.scroll = 1000;
+    frame();
+    EXPECT_FLOAT_EQ(list.scroll, 3 * 153.875f - 365);
+    list.scroll = -5;
+    frame();
+    EXPECT_FLOAT_EQ(list.scroll, 0);
+
+    // A press on the thumb and a drag down moves the grid.
+    GUI::inject_mouse_move(Mouse{745, 70, 0});
+    frame();
+    GUI::inject_mouse_down(Mouse{745, 70, 1});
+    frame();
+    GUI::inject_mouse_move(Mouse{745, 120, 1});
+    frame();
+    EXPECT_GT(list.scroll, 0);
+    GUI::inject_mouse_up(Mouse{745, 120, 1});
+    frame();
+    EXPECT_FALSE(GorvalePage::capture);
+
+    // One row fits: no bar, and the wheel's offset is left as it is.
+    list.list.entries.resize(2);
+    list.scroll = -40;
+    frame();
+    EXPECT_FLOAT_EQ(list.scroll, -40);
+}
+
+TEST_F(PagesTest, DownloadTextFollowsTheProgress) {
+    server.route("GET", "/zadevididez/instances/79", testing::Reply{200, "x", {}, false, 2000});
+    root().push("gorvale-play?79 DE ann");
+    auto& play = page<GorvalePagePlay>("gorvale-play");
+    EXPECT_EQ(play.status_text(), "Downloading");
+    play.progress = {0, 500};
+    EXPECT_EQ(play.status_text(), "Downloading");  // no total yet
+    play.progress = {2047, 1023};
+    EXPECT_EQ(play.status_text(), "Downloaded 0KB of 1KB");
+    frame();
+    // No key leaves the page while the download runs.
+    GUI::inject_key_down(key(KeyCodes::Esc));
+    EXPECT_EQ(top(), "gorvale-play?79 DE ann");
+    HTTP::cancel_all();
 }
 
 TEST_F(PagesTest, SearchSendsOnlyLongQueriesAndKeepsTheCurrentReply) {
@@ -200,10 +285,27 @@ TEST_F(PagesTest, UserPagesAndMyLevels) {
     root().push("gorvale-user?nonsense");
     EXPECT_EQ(top(), "main-menu");
 
-    // Logged in and online, "My Levels" is the player's own user page.
+    // Logged in and online, "My Levels" is the player's own user page: the
+    // own levels under "Unpublished" at once, the published ones once sent.
+    server.route("GET", "/zadevididez/users/12/oeuvre", testing::Reply{200, "[]", {}, false, 300});
+    auto map = load_map();
+    map->keyval["ID"] = "OWNLEVEL00000003";
+    map->keyval["IN"] = "INSTANCE00000003";
+    map->keyval["PN"] = "Draft";
+    LocalLevel::create(map.get());
     root().push("gorvale-my-levels");
     EXPECT_EQ(top(), "gorvale-user?12");
+    EXPECT_TRUE(user.own_page());
+    EXPECT_TRUE(user.user_loaded);  // the logged-in player is answered from the cache
+    EXPECT_TRUE(user.levelListLoaded());
+    EXPECT_EQ(user.levelListSize(), LocalLevel::count());
+    frame();
+    click(240, 86);  // "Published"
+    EXPECT_EQ(user.tab, 1);
+    EXPECT_FALSE(user.levelListLoaded());
     settle();
+    EXPECT_TRUE(user.levelListLoaded());
+    EXPECT_EQ(user.levelListSize(), 0);
     root().pop();
     // Offline it lists the own levels and forgets the player.
     g_enable_internet = false;
@@ -227,7 +329,7 @@ TEST_F(PagesTest, PlayPageDownloadsIntoTheCacheAndStartsTheLevel) {
 
     root().push("gorvale-play?78 DE ann");
     ASSERT_TRUE(frames_until([&] { return play.failed; }));
-    EXPECT_EQ(play.failed_request.status, 404);
+    EXPECT_EQ(play.status_text(), "Download failed (404)");
     GUI::inject_key_down(key(KeyCodes::Space));
     EXPECT_EQ(top(), "main-menu");
 }
