@@ -21,29 +21,25 @@ bool g_safety_state = false;
 bool g_was_holding = false;
 bool g_pegs_swapped = false;
 
-// The entity visuals define their own copies of the values their routines
-// read, with the same start values; where they are linked theirs are used.
-#define QAR_SHARED __attribute__((weak))
-QAR_SHARED float g_time = 0;
-QAR_SHARED bool g_edit_mode = false;
-QAR_SHARED bool g_directx = false;
-QAR_SHARED bool g_enable_shadows = true;
-QAR_SHARED bool g_enable_morphing = true;
-QAR_SHARED bool g_enable_instancing = true;
-QAR_SHARED int g_noisebuf[64] = {};
-QAR_SHARED float g_safety_time = 0;
-QAR_SHARED GridRef g_current_location{0, 0};
-QAR_SHARED float g_anim_time = 0;
-QAR_SHARED float g_pickup_time = 0;
-QAR_SHARED float g_team_1_time = 0;
-QAR_SHARED float g_team_2_time = 0;
-QAR_SHARED float g_customs_time = 0;
+float g_time = 0;
+bool g_edit_mode = false;
+bool g_directx = false;
+bool g_enable_shadows = true;
+bool g_enable_morphing = true;
+bool g_enable_instancing = true;
+int g_noisebuf[64] = {};
+float g_safety_time = 0;
+GridRef g_current_location{0, 0};
+float g_anim_time = 0;
+float g_pickup_time = 0;
+float g_team_1_time = 0;
+float g_team_2_time = 0;
+float g_customs_time = 0;
 
-QAR_SHARED int cell_noise(GridRef cell) {
+int cell_noise(GridRef cell) {
     const int x = ((cell.x % 8) + 8) % 8;
     const int y = ((cell.y % 8) + 8) % 8;
     return g_noisebuf[x + 8 * y];
 }
-#undef QAR_SHARED
 
 }  // namespace qar

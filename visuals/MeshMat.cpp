@@ -16,8 +16,6 @@
 
 namespace qar {
 
-bool g_enable_instancing = true;
-bool g_directx = false;
 DrawRecorder* g_draw_recorder = nullptr;
 
 namespace {

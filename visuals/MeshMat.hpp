@@ -12,17 +12,13 @@
 #include <vector>
 
 #include "render/draw.hpp"
+#include "render/view_state.hpp"  // g_enable_instancing, g_directx
 
 namespace qar {
 
 struct Mesh;
 struct Material;
 
-// True at start. The off-screen views clear it while they draw, so that
-// their parts are submitted at once.
-extern bool g_enable_instancing;
-// Set when the renderer wants instance transforms transposed; never on OpenGL.
-extern bool g_directx;
 
 class MeshPartMat {
 public:

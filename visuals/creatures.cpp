@@ -24,18 +24,6 @@ namespace {
 
 constexpr float pi = std::numbers::pi_v<float>;
 
-void shift(float u, float v) {
-    float* top = s_transform_stack.top();
-    top[12] += u;
-    top[13] += v;
-}
-
-void set_rgb(float r, float g, float b) {
-    g_color_mul.r = r;
-    g_color_mul.g = g;
-    g_color_mul.b = b;
-}
-
 // A shadow decal at the top's own size.
 void plain_shadow(MeshMat* decal) {
     if (g_enable_shadows) decal->draw();

@@ -30,12 +30,6 @@ constexpr Tint tint_cont{0.3f, 0.5f, 0.3f};
 constexpr Tint tint_peg{0.2f, 0.2f, 0.4f};
 constexpr Tint tint_tpeg{0.6f, 0.4f, 0.4f};
 
-void set_rgb(float r, float g, float b) {
-    g_color_mul.r = r;
-    g_color_mul.g = g;
-    g_color_mul.b = b;
-}
-
 // A grid mover other than an FBlock in the drawn entity's cell holds a peg down.
 bool peg_blocked() {
     if (!s_current_entity || !g_draw_map) return false;

@@ -23,12 +23,6 @@ namespace {
 
 constexpr float pi = std::numbers::pi_v<float>;
 
-void shift(float u, float v) {
-    float* top = s_transform_stack.top();
-    top[12] += u;
-    top[13] += v;
-}
-
 void set_rgb(float v) { g_color_mul.r = g_color_mul.g = g_color_mul.b = v; }
 
 // The floor, the piece turned toward its direction, and its shadow. A

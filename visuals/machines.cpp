@@ -18,18 +18,6 @@ namespace {
 
 constexpr double two_pi = 2 * std::numbers::pi;
 
-void shift(float u, float v) {
-    float* top = s_transform_stack.top();
-    top[12] += u;
-    top[13] += v;
-}
-
-void set_rgb(float r, float g, float b) {
-    g_color_mul.r = r;
-    g_color_mul.g = g;
-    g_color_mul.b = b;
-}
-
 // A phase in [0, 1) from the cell noise, in steps of 1/256; 0 without an entity.
 float noise_phase(int steps) { return static_cast<float>(entity_noise() % steps) / static_cast<float>(steps); }
 

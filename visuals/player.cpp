@@ -40,12 +40,6 @@ void hold_behind(const Entity& carrier, float h) {
     top[14] = h;
 }
 
-void shift(float u, float v) {
-    float* top = s_transform_stack.top();
-    top[12] += u;
-    top[13] += v;
-}
-
 // An item on an ammunition case: the case, its decoration, a small shadow.
 template <class Decoration>
 void def_ammo_item(const char* name, MeshMat* ammo_case, Decoration decoration) {

@@ -10,8 +10,6 @@
 namespace qar {
 
 const Archetype* s_current_archetype = nullptr;
-GridRef g_current_location{0, 0};
-float g_anim_time = 0;
 std::vector<const Archetype*> falling_block_archs;
 
 namespace {

@@ -8,6 +8,7 @@
 
 #include "engine/Archetype.hpp"
 #include "engine/grid.hpp"
+#include "render/view_state.hpp"  // g_current_location, g_anim_time
 
 namespace qar {
 
@@ -25,8 +26,6 @@ using RoutineBody = std::function<void(const Entity* e)>;
 
 // Drawing state besides render/drawing_state.hpp (s_current_entity, g_draw_map).
 extern const Archetype* s_current_archetype;  // set by the wrapper, the swatch and the palette
-extern GridRef g_current_location;            // the cell the scene drawer is at
-extern float g_anim_time;                     // seconds since the drawn cell's view time stamp
 
 // The block kinds that can fall into a pit, in the order the fallen-block
 // byte of a cell counts them (byte = 1 + index).

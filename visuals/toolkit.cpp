@@ -103,6 +103,18 @@ void scale(float sx, float sy, float sz) {
 
 void lift(float dz) { s_transform_stack.top()[14] += dz; }
 
+void shift(float u, float v) {
+    float* top = s_transform_stack.top();
+    top[12] += u;
+    top[13] += v;
+}
+
+void set_rgb(float r, float g, float b) {
+    g_color_mul.r = r;
+    g_color_mul.g = g;
+    g_color_mul.b = b;
+}
+
 std::function<bool(const Entity&)> shy_present(bool include_fblocks) {
     return [include_fblocks](const Entity& e) {
         return e.e_as_gm() != nullptr && (include_fblocks || e.get_archetype() != ent::FBlock_a);

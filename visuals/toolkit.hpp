@@ -42,6 +42,10 @@ void scale(float s);
 void scale(float sx, float sy, float sz);
 // Adds dz to the translation's z: the world's vertical, whatever the top's turn.
 void lift(float dz);
+// Adds (u, v) to the translation's x and y, whatever the top's turn.
+void shift(float u, float v);
+// Sets the colour multiplier's red, green and blue; alpha is kept.
+void set_rgb(float r, float g, float b);
 
 // Turns the top by the current entity's facing; a preview faces down and a
 // mover facing nowhere is not turned.
