@@ -108,6 +108,42 @@ TEST_F(PagesTest, PublishedLevelOfAnotherPlayerAndItsTopPlays) {
     EXPECT_EQ(page<ReplayingPage>("replaying").level_meta.title, "Spiral");
 }
 
+TEST_F(PagesTest, OwnersPublishedLevelWithALocalEdit) {
+    Gorvale::user = {3, "ann", {}, {}};  // the level's author
+    server.route("GET", "/zadevididez/levels/5", 200, meta_reply);
+    server.route("GET", "/zadevididez/levels/5/chart", 200, "[]");
+    server.route("GET", "/zadevididez/levels/5/my-win", 200, "");
+    auto& level = page<GorvalePageLevel>("gorvale-level");
+
+    // An edit begun from an older instance does not count for this one.
+    auto map = load_map();
+    LocalEdit::create(5, 49, map.get());
+    root().push("gorvale-level?5");
+    ASSERT_TRUE(frames_until([&] { return level.ready; }));
+    EXPECT_EQ(level.edit_index, -1);
+    frame();
+    // Back, Edit, Top 10: the third is "Top 10".
+    click(550, 400);
+    EXPECT_EQ(top(), "gorvale-leaderboard");
+    root().pop();
+
+    // An edit of this instance: Back, Edit, Top 10, Publish Chgs (disabled
+    // without a proof), Discard Chgs.
+    const int edit = LocalEdit::create(5, 50, map.get());
+    root().replace("gorvale-level?5");
+    ASSERT_TRUE(frames_until([&] { return level.ready; }));
+    EXPECT_EQ(level.edit_index, edit);
+    EXPECT_FALSE(level.proven);
+    frame();
+    const auto sent = server.count();
+    click(550, 400);  // "Publish Chgs" cannot be pressed
+    settle();
+    EXPECT_EQ(server.count(), sent);
+    click(700, 400);  // "Discard Chgs"
+    EXPECT_EQ(level.edit_index, -1);
+    EXPECT_EQ(LocalEdit::find(5), -1);
+}
+
 TEST_F(PagesTest, OwnLevelProofAndButtonRow) {
     auto map = load_map();
     map->keyval["ID"] = "OWNLEVEL00000001";
