@@ -32,6 +32,15 @@ TEST(Credentials, EncodingRoundTripsEveryByte) {
     EXPECT_EQ(decode_credential(encode_credential("ab") + encoded.substr(0, 1)), "ab");  // a lone symbol is ignored
 }
 
+TEST(Credentials, WithoutASessionBusThePasswordIsNotKept) {
+    ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    Keyring& secret = secret_service_keyring();
+    EXPECT_FALSE(secret.available());
+    secret.store("never kept");
+    EXPECT_FALSE(secret.lookup().has_value());
+    EXPECT_EQ(&keyring(), &secret);  // the default
+}
+
 TEST_F(PagesTest, FailedRequestShowsTheErrorPageAndReportsIt) {
     server.route("GET", "/zadevididez/lists/new", 500, "Broken\nagain");
     server.route("POST", "/zadevididez/events/error", 200, "{}");
