@@ -81,7 +81,7 @@ void Overworld::level_ended(const LevelResult& result) {
     Quest* q = the_quest();
     auto win = [&](int level) {
         if (!q) return;
-        q->record[level] |= Quest::won;
+        q->level_flags[level] |= Quest::won;
         q->save();
     };
     switch (rule->exit) {

@@ -65,7 +65,7 @@ Quest* Overworld::the_quest() const {
 
 bool Overworld::level_won(int n) const {
     const Quest* q = the_quest();
-    return q && n >= 0 && n < Quest::hardball_count && (q->record[n] & Quest::won);
+    return q && n >= 0 && n < Quest::levels && (q->level_flags[n] & Quest::won);
 }
 
 void Overworld::save_quest() const {
@@ -127,7 +127,7 @@ void Overworld::first_step() {
 void Overworld::open_docks() {
     if (docks_opened || scene_data.objects.empty()) return;
     const Quest* q = the_quest();
-    if (!q || !(q->flags & 2)) return;  // level 201's event
+    if (!q || !(q->event_flags & 2)) return;  // level 201's event
     docks_opened = true;
     for (Object& o : scene->objects) {
         if (o.kind != Object::Dock || !o.locked) continue;
@@ -402,8 +402,8 @@ void Overworld::enter() {
 
 void Overworld::debug_key(int) {
     Quest* q = the_quest();
-    if (!q || level < 0 || level >= Quest::hardball_count) return;
-    q->record[level] ^= Quest::won;
+    if (!q || level < 0 || level >= Quest::levels) return;
+    q->level_flags[level] ^= Quest::won;
     q->save();
 }
 
@@ -411,11 +411,7 @@ void Overworld::do_cli(const std::string& text) {
     if (!text.empty() && text[0] == 't') {
         teleport(std::atoi(text.c_str() + 1));
     } else if (text == "reset") {
-        if (Quest* q = the_quest()) {
-            q->record.fill(0);
-            q->flags = 0;
-            q->save();
-        }
+        if (Quest* q = the_quest()) q->reset();
     }
 }
 

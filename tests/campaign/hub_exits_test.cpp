@@ -99,7 +99,7 @@ TEST_F(HubExits, TheChainOf101To105) {
     };
     for (const Case& c : cases) {
         quest = std::make_unique<Quest>();
-        quest->record.fill(0);
+        quest->level_flags.fill(0);
         for (int n : c.won_before) win(n);
         g_overworld_direct = 0;
         start(exits_hub());

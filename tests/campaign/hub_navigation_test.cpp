@@ -324,7 +324,7 @@ TEST_F(HubNavigation, LockedDocksOpenWithLevel201sEvent) {
     const int dock_mesh = h.scene->find_mesh("Dock");
     h.process(0);
     EXPECT_TRUE(h.scene->objects[9].locked);
-    quest->flags |= 2;
+    quest->event_flags |= 2;
     h.process(0);
     EXPECT_TRUE(h.docks_opened);
     EXPECT_FALSE(h.scene->objects[9].locked);
@@ -352,11 +352,11 @@ TEST_F(HubNavigation, DeveloperCommandsAndKey) {
     h.debug_key(6);
     EXPECT_FALSE(h.level_won(7));
     win(7);
-    quest->flags = 2;
+    quest->event_flags = 2;
     g_overworld_cli = "reset";
     h.process(0);
     EXPECT_FALSE(h.level_won(7));
-    EXPECT_EQ(quest->flags, 0);
+    EXPECT_EQ(quest->event_flags, 0);
 }
 
 TEST_F(HubNavigation, ACorruptSceneLeavesAnEmptyHub) {
@@ -443,8 +443,8 @@ namespace {
 // dock) from level 1's marker reaches every marker of the shipped hub.
 TEST(HubShippedScene, EveryMarkerCanBeReachedOnceEverythingIsWon) {
     Quest q;
-    q.record.fill(Quest::won);
-    q.flags = 0xff;
+    q.level_flags.fill(Quest::won);
+    q.event_flags = 0xff;
     Overworld h;
     h.quest = &q;
     h.process(0);

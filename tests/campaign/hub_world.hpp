@@ -123,7 +123,7 @@ protected:
         ASSERT_FALSE(hub->travelling());
     }
 
-    void win(int level) { quest->record[level] |= qar::Quest::won; }
+    void win(int level) { quest->level_flags[level] |= qar::Quest::won; }
 
     std::string name_of_current() const {
         return hub->current < 0 ? "" : std::string(hub->scene->objects[hub->current].name);
