@@ -1,16 +1,26 @@
 #pragma once
-// The editor the program runs: the model with the drawing side's camera and
-// palette. Stand-in until the editor camera lands: no window point hits a
-// cell and panning does nothing.
+// The editor the program runs: the model (editor/Editor.hpp) with the
+// drawing side's camera and palette. Window points become cells through the
+// game camera, which this editor pans and zooms; the palette is hovered and
+// picked on its own camera (editor/Palette.hpp). Making it installs the
+// palette into the view.
 #include "editor/Editor.hpp"
 
 namespace qar {
 
 class BgfxEditor : public Editor {
 public:
-    using Editor::Editor;
-    bool project(int, int, GridRef&) override { return false; }
-    void pan(int, int) override {}
+    explicit BgfxEditor(Game* game);
+
+    // The nearest cell to the ground point under the window point.
+    bool project(int x, int y, GridRef& out) override;
+    // Moves the view so that the level follows a mouse movement.
+    void pan(int dx, int dy) override;
+    // The camera height in steps of 4 within 8 to 20.
+    void zoom_in() override;
+    void zoom_out() override;
+    void track_palette(int x, int y) override;
+    bool pick_palette(int x, int y, const Archetype*& out) override;
 };
 
 }  // namespace qar

@@ -1,0 +1,262 @@
+// The editor page: entering and leaving, strokes with their undo groups and
+// the delayed save, the toolbar, the palette overlay, the mouse buttons and
+// play-testing.
+#include "audio/audio.hpp"
+#include "engine/MapFile.hpp"
+#include "engine/Replay.hpp"
+#include "page_fixture.hpp"
+#include "shell/system.hpp"
+
+namespace qar::test {
+namespace {
+
+const PageRegistration reg_update{"update", make_stand_in<0>};
+const PageRegistration reg_hub{"hub", make_stand_in<1>};
+const PageRegistration reg_playing{"playing", make_stand_in<2>};
+
+using Calls = std::vector<std::string>;
+
+TEST_F(EditorPageTest, EnteringEditsTheStoredLevelWithEffectsOffAndLeavingRestores) {
+    // A save point holding a block that the file does not have.
+    root().pop();
+    host.game.set_level(level, false);
+    host.editor.place({5, 2}, Archetype::get("Block"));
+    ASSERT_TRUE(level.get_save_state().append(host.game.get_map(), Replay()));
+    host.game.set_level(level, true);
+    ASSERT_EQ(cell(5, 2), "Floor Block");
+    audio::sound_on = true;
+    host.view.calls.clear();
+
+    root().push("editor");
+    EXPECT_EQ(host.view.calls, (Calls{"fade_in 0.5", "set_edit_mode 1", "disable_tracking", "set_swatch_visible 1",
+                                      "show_game", "set_palette 0", "scroll_palette 0"}));
+    EXPECT_FALSE(audio::sound_on);
+    EXPECT_EQ(map(), host.game.get_map());
+    EXPECT_EQ(cell(5, 2), "Floor") << "the level as stored, not its save point";
+    EXPECT_EQ(host.editor.get_brush(), Archetype::get("Floor"));
+    EXPECT_EQ(page().active_tool, ToolIndex::Draw);
+    EXPECT_EQ(page().autosave_countdown, 0.0f);
+    EXPECT_TRUE(page().wants_pause());
+
+    host.view.calls.clear();
+    root().pop();
+    EXPECT_EQ(host.view.calls, (Calls{"set_edit_mode 0", "set_swatch_visible 0", "enable_tracking"}));
+    EXPECT_TRUE(audio::sound_on);
+}
+
+TEST_F(EditorPageTest, AStrokeIsOneUndoGroupAndIsSavedOneSecondAfterTheLastChange) {
+    const std::string stored = saved();
+    ASSERT_TRUE(down(KeyCodes::G));  // "Block"
+    press(px(2), px(1));
+    drag(px(2) + 5, px(1) + 3);  // within the cell: one more record of it
+    drag(px(3), px(1));
+    release(px(3), px(1));
+    EXPECT_EQ(cell(2, 1), "Floor Block");
+    EXPECT_EQ(cell(3, 1), "Floor Block");
+    EXPECT_EQ(records(), 3u);
+    EXPECT_FLOAT_EQ(page().autosave_countdown, 1.0f);
+
+    frame(0.6f);
+    EXPECT_EQ(saved(), stored) << "not yet";
+    click(px(5), px(2));  // a second stroke within the second starts it again
+    frame(0.6f);
+    EXPECT_EQ(saved(), stored);
+    frame(0.5f);
+    const std::string after = saved();
+    EXPECT_NE(after, stored);
+    EXPECT_EQ(page().autosave_countdown, 0.0f);
+
+    // Undo takes back the last stroke only, then the first one whole.
+    ASSERT_TRUE(down(KeyCodes::Z, Key::Ctrl));
+    EXPECT_EQ(cell(5, 2), "Floor");
+    EXPECT_EQ(cell(2, 1), "Floor Block");
+    EXPECT_FLOAT_EQ(page().autosave_countdown, 1.0f);
+    ASSERT_TRUE(down(KeyCodes::Z, Key::Super));
+    EXPECT_EQ(cell(2, 1), "Floor");
+    EXPECT_EQ(cell(3, 1), "Floor");
+    EXPECT_EQ(records(), 0u);
+    frame(1.0f);
+    EXPECT_NE(saved(), after);
+    std::ifstream in(level.get_path(), std::ios::binary);
+    std::unique_ptr<Map> reread = load_map(in);
+    EXPECT_FALSE(reread->get_cell({2, 1}).entities.front()) << "the saved file has the block undone";
+}
+
+TEST_F(EditorPageTest, FillStrokesCloseAGroupAndPickupAndPanDoNot) {
+    ASSERT_TRUE(down(KeyCodes::G));
+    ASSERT_TRUE(down(KeyCodes::Shift, Key::Shift));  // Fill lent while held
+    click(px(1), px(1));
+    EXPECT_EQ(cell(6, 3), "Floor Block") << "the whole floor region";
+    EXPECT_FLOAT_EQ(page().autosave_countdown, 1.0f);
+    up(KeyCodes::Shift);
+    EXPECT_EQ(page().active_tool, ToolIndex::Draw);
+
+    page().autosave_countdown = 0;
+    host.editor.select(Archetype::get("Wall"));
+    ASSERT_TRUE(down(KeyCodes::Alt, Key::Alt));  // Pickup
+    click(px(2), px(2));
+    EXPECT_EQ(host.editor.get_brush(), Archetype::get("Block"));
+    EXPECT_EQ(page().autosave_countdown, 0.0f);
+    up(KeyCodes::Alt);
+
+    ASSERT_TRUE(down(KeyCodes::Space));  // Pan: the drag moves the view
+    press(px(2), px(2));
+    drag(px(2) + 10, px(2) - 4);
+    release(px(2) + 10, px(2) - 4);
+    EXPECT_EQ(host.editor.calls, (Calls{"pan 0 0", "pan 10 -4"}));
+    EXPECT_EQ(page().autosave_countdown, 0.0f);
+    up(KeyCodes::Space);
+    EXPECT_EQ(page().active_tool, ToolIndex::Draw);
+}
+
+TEST_F(EditorPageTest, TheOtherButtonsVariegateAndPan) {
+    host.editor.select(Archetype::get("ForceL"));
+    click(px(4), px(2));
+    const std::size_t stroke = records();
+    click(px(4), px(2), 3);  // right: the next variant, not undoable
+    EXPECT_EQ(cell(4, 2), "ForceU");
+    EXPECT_EQ(records(), stroke + 0) << "a variant writes no record";
+
+    host.editor.calls.clear();
+    press(px(1), px(2), 2);
+    drag(px(1) - 7, px(2) + 9, 2);
+    release(px(1) - 7, px(2) + 9, 2);
+    page().mouse_wheel(3.9f, -2.5f);
+    EXPECT_EQ(host.editor.calls, (Calls{"pan 0 0", "pan -7 9", "pan 3 2"}));
+}
+
+TEST_F(EditorPageTest, ToolbarButtonsActOnReleaseWithoutPaintingAndNeedRoom) {
+    EXPECT_EQ(page().count_buttons(), 11) << "palette, four tools, six actions";
+    // Fill at x 50 + 70 * 3.
+    click(260, 20);
+    EXPECT_EQ(page().selected_tool, ToolIndex::Fill);
+    EXPECT_EQ(page().active_tool, ToolIndex::Fill);
+    EXPECT_EQ(records(), 0u);
+    EXPECT_EQ(page().autosave_countdown, 0.0f);
+
+    // Z- at width - 300 + 50, below the strip but on the button.
+    press(550, 24);
+    EXPECT_TRUE(host.editor.calls.empty()) << "nothing before the release";
+    release(550, 24);
+    EXPECT_EQ(host.editor.calls, (Calls{"zoom_out"}));
+    EXPECT_EQ(records(), 0u);
+    EXPECT_EQ(page().autosave_countdown, 0.0f);
+
+    host.width = 559;
+    EXPECT_EQ(page().count_buttons(), 1) << "only the palette button";
+    frame(0.01f);
+    EXPECT_EQ(host.view.swatch, (std::vector<int>{40, 410, 40, 40}));
+    host.width = 560;
+    EXPECT_EQ(page().count_buttons(), 11);
+}
+
+TEST_F(EditorPageTest, ThePaletteTakesTheMouseTheWheelAndEveryKey) {
+    GUI::inject_mouse_move(Mouse{300, 200, 0});
+    ASSERT_TRUE(down(KeyCodes::Tab));
+    EXPECT_TRUE(page().palette_shown);
+    EXPECT_EQ(host.view.calls, (Calls{"set_palette 1", "scroll_palette 0"}));
+    EXPECT_EQ(host.editor.calls, (Calls{"track 300 200"}));
+    EXPECT_EQ(page().count_buttons(), 0);
+
+    host.view.calls.clear();
+    page().mouse_wheel(0, 350);
+    EXPECT_FLOAT_EQ(page().palette_scroll, 0.5f);
+    page().mouse_wheel(0, 700);
+    EXPECT_FLOAT_EQ(page().palette_scroll, 1.0f);
+    page().mouse_wheel(0, -2000);
+    EXPECT_FLOAT_EQ(page().palette_scroll, 0.0f);
+    page().mouse_wheel(0, 140);
+    EXPECT_EQ(host.view.calls, (Calls{"scroll_palette 0.5", "scroll_palette 1", "scroll_palette 0", "scroll_palette 0.2"}));
+
+    EXPECT_TRUE(down(KeyCodes::Z));
+    EXPECT_TRUE(down(KeyCodes::Q, Key::Ctrl));
+    EXPECT_EQ(host.editor.get_brush(), Archetype::get("Floor"));
+
+    host.editor.calls.clear();
+    EXPECT_FALSE(GUI::inject_mouse_down(Mouse{310, 210, 1}));
+    drag(320, 220, 0);
+    release(320, 220);  // nothing there: the palette stays
+    EXPECT_TRUE(page().palette_shown);
+    host.editor.palette_pick = Archetype::get("Wall");
+    release(330, 230);
+    EXPECT_EQ(host.editor.calls, (Calls{"track 320 220", "pick 320 220", "pick 330 230"}));
+    EXPECT_FALSE(page().palette_shown);
+    EXPECT_EQ(host.editor.get_brush(), Archetype::get("Wall"));
+    EXPECT_EQ(page().focus, -1);
+    EXPECT_EQ(records(), 0u) << "the pick paints nothing";
+
+    // Esc and Tab hide it again.
+    for (KeyCode hide : {KeyCodes::Esc, KeyCodes::Tab}) {
+        ASSERT_TRUE(down(KeyCodes::Tab));
+        host.view.calls.clear();
+        EXPECT_TRUE(down(hide));
+        EXPECT_FALSE(page().palette_shown);
+        EXPECT_EQ(host.view.calls, (Calls{"set_palette 0", "scroll_palette 0.2"}));
+    }
+    EXPECT_EQ(root().current, &page()) << "Esc with the palette up stays in the editor";
+}
+
+TEST_F(EditorPageTest, PlayTestingSavesAndStartsOwnLevelsOnly) {
+    root().stack = {"hub", "playing", "editor"};
+    ASSERT_TRUE(down(KeyCodes::G));
+    click(px(5), px(1));
+    const std::string stored = saved();
+    ASSERT_TRUE(down(KeyCodes::E, Key::Ctrl));
+    EXPECT_NE(saved(), stored) << "the pending change is written first";
+    EXPECT_EQ(root().stack, (std::vector<std::string>{"hub", "playing"}));
+    EXPECT_EQ(host.view.calls.back(), "enable_tracking") << "left";
+    EXPECT_EQ(host.game.get_level(), level);
+    EXPECT_NE(host.game.get_map()->get_cell({5, 1}).entities.front(), nullptr) << "played as saved";
+}
+
+TEST_F(EditorPageTest, PlayOnAServiceLevelReloadsAndStays) {
+    const Level service = Level::make(Level::Service, 4711);
+    ASSERT_TRUE(write_file_whole(service.get_path(), levels::compile_level_bytes(room)));
+    host.game.set_level(service, false);
+    root().pop();
+    root().push("editor");
+    ASSERT_TRUE(down(KeyCodes::G));
+    click(px(5), px(1));
+    Map* edited = map();
+    ASSERT_TRUE(down(KeyCodes::P, Key::Super));
+    EXPECT_EQ(root().current, &page());
+    EXPECT_EQ(page().autosave_countdown, 0.0f);
+    EXPECT_NE(map(), edited) << "a fresh map from the file";
+    EXPECT_EQ(cell(5, 1), "Floor") << "a service level has no file to write";
+}
+
+TEST_F(EditorPageTest, QuitAndTheMenuKeyWriteAPendingChangeAndLeave) {
+    for (const bool by_key : {false, true}) {
+        SCOPED_TRACE(by_key);
+        root().stack = {"hub"};
+        root().push("editor");
+        ASSERT_TRUE(down(KeyCodes::G));
+        click(px(by_key ? 6 : 5), px(1));
+        const std::string stored = saved();
+        if (by_key)
+            EXPECT_TRUE(down(KeyCodes::Esc));
+        else
+            page().do_quit();
+        EXPECT_NE(saved(), stored);
+        EXPECT_EQ(root().stack, (std::vector<std::string>{"hub"}));
+    }
+}
+
+TEST_F(EditorPageTest, ClearIsOneUndoStep) {
+    page().do_clear();
+    EXPECT_EQ(cell(2, 1), "");
+    EXPECT_FLOAT_EQ(page().autosave_countdown, 1.0f);
+    page().do_undo();
+    EXPECT_EQ(cell(2, 1), "Floor");
+    EXPECT_EQ(cell(0, 0), "Floor Player");
+}
+
+TEST_F(EditorPageTest, DebugCommandChoosesTheBrushByName) {
+    EXPECT_EQ(page().debug_command("Wall"), "ok");
+    EXPECT_EQ(host.editor.get_brush(), Archetype::get("Wall"));
+    EXPECT_EQ(page().debug_command("NoSuchKind"), "?e");
+    EXPECT_EQ(host.editor.get_brush(), Archetype::get("Wall"));
+}
+
+}  // namespace
+}  // namespace qar::test
