@@ -141,15 +141,8 @@ bool Level::save(Map* map) const {
     log << "Saving to " << path << "\n";
     std::error_code ec;
     std::filesystem::create_directories(path.parent_path(), ec);
-    std::string bytes;
-    try {
-        bytes = save_map_bytes(map);
-    } catch (const std::exception& e) {
-        log << "[ERROR] Could not write " << path << ": " << e.what() << "\n";
-        return false;
-    }
     // The store learns of the save only once the file is really written.
-    if (!write_file_whole(path, bytes)) return false;
+    if (!write_map_file(path, map)) return false;
     if (kind() == Own)
         LocalLevel::get(n).saved(map);
     else

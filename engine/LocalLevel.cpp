@@ -8,7 +8,6 @@
 
 #include "engine/Map.hpp"
 #include "engine/MapFile.hpp"
-#include "shell/files.hpp"
 #include "shell/log.hpp"
 #include "shell/system.hpp"
 
@@ -40,18 +39,6 @@ std::string take_instance(Map* map) {
 
 fs::path levels_dir() { return system::get_user_dir() / "Levels"; }
 fs::path cache_levels_dir() { return system::get_user_dir() / "Cache" / "Levels"; }
-
-// The whole map, written beside the file and renamed over it.
-bool write_map(const fs::path& path, Map* map) {
-    std::string bytes;
-    try {
-        bytes = save_map_bytes(map);
-    } catch (const std::exception& e) {
-        log << "[ERROR] Could not write " << path << ": " << e.what() << "\n";
-        return false;
-    }
-    return write_file_whole(path, bytes);
-}
 
 void refresh_path(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -135,7 +122,7 @@ void LocalLevel::create(Map* map) {
     std::printf("save %s to \"%s\"\n", in.c_str(), path.c_str());
     std::error_code ec;
     fs::create_directories(path.parent_path(), ec);
-    write_map(path, map);
+    write_map_file(path, map);
     refresh();
 }
 
@@ -177,7 +164,7 @@ void LocalLevel::rename(const char* new_title) {
     }
     in.close();
     map->keyval["PN"] = new_title;
-    if (write_map(file, map.get())) title = new_title;
+    if (write_map_file(file, map.get())) title = new_title;
 }
 
 void LocalLevel::saved(Map* map) { instance = take_instance(map); }
@@ -287,7 +274,7 @@ int LocalEdit::create(int gorvale_id, int gorvale_instance, Map* map) {
     }
     map->keyval["PID"] = std::to_string(gorvale_id);
     map->keyval["PIN"] = std::to_string(gorvale_instance);
-    write_map(get(index).get_path(), map);
+    write_map_file(get(index).get_path(), map);
     return index;
 }
 

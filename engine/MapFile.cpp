@@ -8,6 +8,8 @@
 #include <unordered_set>
 
 #include "engine/Archetype.hpp"
+#include "shell/files.hpp"
+#include "shell/log.hpp"
 
 namespace qar {
 
@@ -118,6 +120,17 @@ std::string save_map_bytes(Map* map) {
     generator << map->rng;
     write_short_string(out, generator.str());
     return out.str();
+}
+
+bool write_map_file(const std::filesystem::path& path, Map* map) {
+    std::string bytes;
+    try {
+        bytes = save_map_bytes(map);
+    } catch (const std::exception& e) {
+        log << "[ERROR] Could not write " << path << ": " << e.what() << "\n";
+        return false;
+    }
+    return write_file_whole(path, bytes);
 }
 
 void save_map(std::ostream& os, Map* map) {

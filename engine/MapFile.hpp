@@ -2,6 +2,7 @@
 // The map file "QARDQM": built-in levels, the player's own levels, edits,
 // downloads and the snapshot inside a save point. Every kind is named by its
 // archetype name; each kind writes and reads its own record.
+#include <filesystem>
 #include <iosfwd>
 #include <memory>
 #include <stdexcept>
@@ -29,6 +30,9 @@ constexpr int current_map_version = 17;
 // the stream.
 void save_map(std::ostream& os, Map* map);
 std::string save_map_bytes(Map* map);
+// Writes the whole map to a file beside `path` and renames it over `path`,
+// so a failure never leaves half a map; a failure is logged and gives false.
+bool write_map_file(const std::filesystem::path& path, Map* map);
 
 // A new map read from the stream; throws CorruptFile or FileTooNew and never
 // leaves a partly loaded map behind.
