@@ -40,13 +40,6 @@ void write_text(vg::Context* ctx, float x, float y, float size, vg::Color colour
     vg::text(ctx, x, y, s);
 }
 
-void fill_rect(vg::Context* ctx, float x, float y, float w, float h, vg::Color c) {
-    vg::begin_path(ctx);
-    vg::rect(ctx, x, y, w, h);
-    vg::fill_color(ctx, c);
-    vg::fill(ctx);
-}
-
 void fill_rounded(vg::Context* ctx, float x, float y, float w, float h, float r, vg::Color c) {
     vg::begin_path(ctx);
     vg::rounded_rect(ctx, x, y, w, h, r);

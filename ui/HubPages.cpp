@@ -136,10 +136,7 @@ std::string OverworldPage::debug_command(std::string command) {
 // --- Overworld pause ----------------------------------------------------------------
 
 void OverworldPausePage::process(float dt) {
-    vg::begin_path(ctx);
-    vg::rect(ctx, 0, 0, 2000, 1000);
-    vg::fill_color(ctx, vg::rgba(0, 0, 0, 128));
-    vg::fill(ctx);
+    fill_rect(ctx, 0, 0, 2000, 1000, vg::rgba(0, 0, 0, 128));
     scale_800_450();
     draw_ui();
 }

@@ -52,6 +52,9 @@ enum Enum : int {
 extern const char* tooltip;
 extern const char* next_button_tooltip;
 
+// Fills a rectangle with one colour, in the drawing layer's current transform.
+void fill_rect(vg::Context* ctx, float x, float y, float w, float h, vg::Color c);
+
 class Page {
 public:
     static constexpr int text_capacity = 64;  // bytes of the edit buffers, terminator included

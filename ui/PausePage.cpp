@@ -21,10 +21,7 @@ void PausePage::enter() {
 
 void PausePage::process(float dt) {
     // Window units: the whole game is dimmed.
-    vg::begin_path(ctx);
-    vg::rect(ctx, 0, 0, 2000, 1500);
-    vg::fill_color(ctx, vg::rgba(0, 0, 0, 128));
-    vg::fill(ctx);
+    fill_rect(ctx, 0, 0, 2000, 1500, vg::rgba(0, 0, 0, 128));
     scale_800_450();
     draw_ui();
 }

@@ -30,15 +30,26 @@ constexpr float wipe_seconds = 0.5f;
 // Every moving element of the card eases in by (1 - t/d)^8.
 float ease(float t, float d) { return t <= d ? std::pow(1 - t / d, 8.0f) : 0.0f; }
 
-bool has_card_layout(const Level& l) {
-    return l.kind() == Level::Service || l.kind() == Level::Own || l.kind() == Level::Edit;
+// After a level ends: the end pause runs out, then the wipe; true on the
+// frame the wipe is over.
+bool run_end_timers(UIHost& host, float& end_timer, float& wipe_timer, float dt, float (*curve)(float)) {
+    if (end_timer != 0) {
+        end_timer -= dt;
+        if (end_timer <= 0) {
+            end_timer = 0;
+            host.wipe_out(wipe_seconds, curve);
+            wipe_timer = wipe_seconds;
+        }
+    }
+    if (wipe_timer == 0) return false;
+    wipe_timer -= dt;
+    if (wipe_timer > 0) return false;
+    wipe_timer = 0;
+    return true;
 }
 
-void fill_rect(vg::Context* ctx, float x, float y, float w, float h, vg::Color c) {
-    vg::begin_path(ctx);
-    vg::rect(ctx, x, y, w, h);
-    vg::fill_color(ctx, c);
-    vg::fill(ctx);
+bool has_card_layout(const Level& l) {
+    return l.kind() == Level::Service || l.kind() == Level::Own || l.kind() == Level::Edit;
 }
 
 NVGUI& root() { return g_page_nvgui ? *g_page_nvgui : *mod_nvgui; }
@@ -275,25 +286,12 @@ void PlayingPage::level_ended(const LevelResult& r) {
 }
 
 void PlayingPage::process(float dt) {
-    if (end_timer != 0) {
-        end_timer -= dt;
-        if (end_timer <= 0) {
-            end_timer = 0;
-            get_host().wipe_out(wipe_seconds, wipe_curve);
-            wipe_timer = wipe_seconds;
-        }
-    }
-    if (wipe_timer != 0) {
-        wipe_timer -= dt;
-        if (wipe_timer <= 0) {
-            wipe_timer = 0;
-            Game* game = get_game();
-            if (game && game->get_level() == Level::make(Level::BuiltIn, 100) && (result.flags & LevelResult::Won))
-                navigate("credits");
-            else
-                pop();
-        }
-    }
+    if (!run_end_timers(get_host(), end_timer, wipe_timer, dt, wipe_curve)) return;
+    Game* game = get_game();
+    if (game && game->get_level() == Level::make(Level::BuiltIn, 100) && (result.flags & LevelResult::Won))
+        navigate("credits");
+    else
+        pop();
 }
 
 std::string PlayingPage::debug_command(std::string command) {
@@ -405,21 +403,9 @@ void ReplayingPage::event(const char* name, const char* data) {
 void ReplayingPage::process(float dt) {
     get_host().set_mouse_cursor_visible(panel_y != 450);
     Page::process(dt);
-    if (end_timer != 0) {
-        end_timer -= dt;
-        if (end_timer <= 0) {
-            end_timer = 0;
-            get_host().wipe_out(wipe_seconds, wipe_curve);
-            wipe_timer = wipe_seconds;
-        }
-    }
-    if (wipe_timer != 0) {
-        wipe_timer -= dt;
-        if (wipe_timer <= 0) {
-            wipe_timer = 0;
-            pop();
-            return;
-        }
+    if (run_end_timers(get_host(), end_timer, wipe_timer, dt, wipe_curve)) {
+        pop();
+        return;
     }
     if (started) panel_hold = std::max(0.0f, panel_hold - dt);
     scale_800_450();

@@ -31,13 +31,6 @@ void centred_text(vg::Context* ctx, float y, float size, const char* text) {
     vg::text(ctx, 400, y, text);
 }
 
-void fill_rect(vg::Context* ctx, float x, float y, float w, float h, vg::Color c) {
-    vg::begin_path(ctx);
-    vg::rect(ctx, x, y, w, h);
-    vg::fill_color(ctx, c);
-    vg::fill(ctx);
-}
-
 }  // namespace
 
 void UpdatePage::enter() {

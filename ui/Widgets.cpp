@@ -42,13 +42,6 @@ void copy_text(char (&dst)[Page::text_capacity], std::string s) {
     std::memcpy(dst, s.c_str(), s.size() + 1);
 }
 
-void fill_rect(vg::Context* ctx, float x, float y, float w, float h, vg::Color c) {
-    vg::begin_path(ctx);
-    vg::rect(ctx, x, y, w, h);
-    vg::fill_color(ctx, c);
-    vg::fill(ctx);
-}
-
 void rounded_box(vg::Context* ctx, float x, float y, float w, float h) {
     vg::begin_path(ctx);
     vg::rounded_rect(ctx, x, y, w, h, 5);
@@ -85,6 +78,13 @@ int flag_sheet(vg::Context* ctx) {
 }
 
 }  // namespace
+
+void fill_rect(vg::Context* ctx, float x, float y, float w, float h, vg::Color c) {
+    vg::begin_path(ctx);
+    vg::rect(ctx, x, y, w, h);
+    vg::fill_color(ctx, c);
+    vg::fill(ctx);
+}
 
 // --- Buttons ---------------------------------------------------------------------
 
