@@ -70,14 +70,6 @@ void imprint(Map* map, GridRef cell, std::set<const Archetype*>& kinds) {
     map->for_entities_at(cell, [&](Entity& e) { kinds.insert(e.get_archetype()); });
 }
 
-template <class F>
-void for_cells(const Map* map, F&& f) {
-    const GridRef size = map->get_size();
-    const GridRef origin = map->get_origin();
-    for (int y = -origin.y; y < size.y - origin.y; ++y)
-        for (int x = -origin.x; x < size.x - origin.x; ++x) f(GridRef{x, y});
-}
-
 }  // namespace
 
 Editor::Editor(Game* game) : game_(game), self_(std::make_shared<Editor*>(this)) {
@@ -213,7 +205,7 @@ void Editor::fill(GridRef cell) {
 
 void Editor::clear() {
     if (!map_) return;
-    for_cells(map_, [&](GridRef g) {
+    map_->for_each_cell_pos([&](GridRef g) {
         if (!MapUtils::is_empty(map_, g)) place(g, nullptr);
     });
     cleared();

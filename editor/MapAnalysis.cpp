@@ -7,20 +7,6 @@
 
 namespace qar {
 
-namespace {
-
-// Calls f(cell) for every cell of the map's rectangle: rows from the lowest
-// y upwards, each row from the lowest x.
-template <class F>
-void for_cells(const Map* map, F&& f) {
-    const GridRef size = map->get_size();
-    const GridRef origin = map->get_origin();
-    for (int y = -origin.y; y < size.y - origin.y; ++y)
-        for (int x = -origin.x; x < size.x - origin.x; ++x) f(GridRef{x, y});
-}
-
-}  // namespace
-
 bool MapAnalysis::is_sealed(Map* map) {
     static const Archetype* wall = Archetype::get("Wall");
     static const Archetype* entrance = Archetype::get("Entrance");
@@ -28,7 +14,7 @@ bool MapAnalysis::is_sealed(Map* map) {
     if (map->get_size().y == 0) return true;
     MapScope scope(map);
     bool sealed = true;
-    for_cells(map, [&](GridRef cell) {
+    map->for_each_cell_pos([&](GridRef cell) {
         if (!sealed) return;
         if (!MapUtils::is_empty(map, cell) && !MapUtils::has(map, cell, tunnel)) return;
         for (GridRef step : {GridRef{-1, 0}, GridRef{0, -1}, GridRef{0, 1}, GridRef{1, 0}}) {
@@ -58,13 +44,13 @@ bool MapAnalysis::is_sealed(Map* map) {
 
 int MapAnalysis::floor_space(Map* map) {
     int n = 0;
-    for_cells(map, [&](GridRef cell) { n += MapUtils::has_floor(map, cell) ? 1 : 0; });
+    map->for_each_cell_pos([&](GridRef cell) { n += MapUtils::has_floor(map, cell) ? 1 : 0; });
     return n;
 }
 
 int MapAnalysis::used_space(Map* map) {
     int n = 0;
-    for_cells(map, [&](GridRef cell) { n += MapUtils::is_empty(map, cell) ? 0 : 1; });
+    map->for_each_cell_pos([&](GridRef cell) { n += MapUtils::is_empty(map, cell) ? 0 : 1; });
     return n;
 }
 

@@ -161,6 +161,14 @@ public:
         cell.entities.walk([&](ListEntity& e) { f(static_cast<Entity&>(e)); });
     }
 
+    // Calls f(GridRef) for every cell of the rectangle: rows from the lowest
+    // y upwards, each row from the lowest x.
+    template <class F>
+    void for_each_cell_pos(F&& f) const {
+        for (int y = -origin_.y; y < size_.y - origin_.y; ++y)
+            for (int x = -origin_.x; x < size_.x - origin_.x; ++x) f(GridRef{x, y});
+    }
+
     std::string get_debug_info() const;
 
 private:
