@@ -273,6 +273,7 @@ void BgfxView::stop() {
     cleanup_uniforms();
     cleanup_programs();
     cleanup_meshes();
+    cleanup_materials();
     g_view_parts.terrain->cleanup();
     cleanup_ui_layer();
     destroy_screen_quad();

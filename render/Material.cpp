@@ -49,6 +49,12 @@ void set_twin(Material* m) {
 
 }  // namespace
 
+void cleanup_materials() {
+    for (int i = 0; i < nmats; ++i) mat_mem[i] = Material{};
+    nmats = 0;
+    materials.clear();
+}
+
 Material* mkmat() {
     Material* m = take_entry();
     m->program = g_solid_program;

@@ -81,6 +81,11 @@ void use_material(Material* material);
 // Gives every material of the store whose program has an instanced twin its twin.
 void finalize_materials();
 
+// Empties the store and the names when the renderer stops, since their
+// programs and textures go with it; a renderer started again builds the
+// table again, in the same order and so into the same entries.
+void cleanup_materials();
+
 // Builds every named material of the game (the material table) and loads the
 // shared gradients texture. Runs once, after the programs and uniforms.
 void init_materials();
