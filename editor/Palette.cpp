@@ -103,19 +103,19 @@ TrackingCamera get_palette_camera() {
 }
 
 void reload_palette() {
-    const std::vector<LayoutSpec> specs = get_layout_specs();
-    layout_programs.resize(specs.size());
+    const std::vector<LayoutSpec> rows = get_layout_specs();
+    layout_programs.resize(rows.size());
     std::set<const Archetype*> present;
-    for (std::size_t i = 0; i < specs.size(); ++i) {
-        const LayoutSpec& spec = specs[i];
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const LayoutSpec& row = rows[i];
         LayoutProgram& program = layout_programs[i];
-        if (!spec.name.empty() && spec.name[0] == '!') {
+        if (!row.name.empty() && row.name[0] == '!') {
             // A setting: only the scroll range is read from it.
             program.kind = nullptr;
-            palette_scroll_multiplier = -spec.y;
+            palette_scroll_multiplier = -row.y;
             continue;
         }
-        program = {Archetype::get(spec.name), spec.x, spec.y};
+        program = {Archetype::get(row.name), row.x, row.y};
         present.insert(program.kind);
     }
     for (const Archetype* a : Archetype::get_all())
