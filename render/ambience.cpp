@@ -1,6 +1,7 @@
 #include "render/ambience.hpp"
 
 #include <cmath>
+#include <utility>
 
 #include "editor/MapAnalysis.hpp"
 #include "engine/Archetype.hpp"
@@ -149,6 +150,17 @@ void init_ambience_preview(Map* map) { init_ambience_pit(map, true); }
 void init_ambience_menu() { lighting = lights::menu; }
 
 void init_ambience_overworld() { lighting = lights::menu; }
+
+bool apply_ambience(const std::string& name) {
+    const std::pair<const char*, const Ambience*> named[] = {{"cavern", &cavern}, {"sunny", &sunny}, {"dank", &dank},
+                                                             {"deep", &deep},     {"space", &space}, {"red", &red}};
+    for (const auto& [n, a] : named)
+        if (name == n) {
+            apply(*a);
+            return true;
+        }
+    return false;
+}
 
 void process_ambience(float) {
     const float h = float(0.5 + 0.5 * std::sin(0.6282 * double(g_time)));

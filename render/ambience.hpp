@@ -6,6 +6,8 @@
 // in, from the shape of the map) and tells the terrain which style to
 // build. While the scene runs, the glowing core parts (material "Core")
 // pulse slowly between the two core colours.
+#include <string>
+
 #include "engine/Level.hpp"
 
 namespace qar {
@@ -42,6 +44,10 @@ void init_ambience_pit(Map* map, bool preview);
 void init_ambience_preview(Map* map);
 void init_ambience_menu();
 void init_ambience_overworld();
+// Lights the scene with one of the named ambiences ("cavern", "sunny",
+// "dank", "deep", "space", "red"), for developer tools; false for a name it
+// does not know.
+bool apply_ambience(const std::string& name);
 // The core pulse; called every game step (dt is not read).
 void process_ambience(float dt);
 

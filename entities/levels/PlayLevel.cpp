@@ -20,10 +20,10 @@ std::unique_ptr<Map> BytesLevel::load() const {
 
 SaveState BytesLevel::get_save_state() const { return SaveState(save_point_); }
 
-void play_moves(Game& game, const std::vector<Move>& moves) {
+void play_moves(Game& game, const std::vector<Move>& moves, const std::function<void()>& tick) {
     auto ended = [&] { return (game.result.flags & LevelResult::Ended) != 0; };
     auto run = [&](int n) {
-        for (int i = 0; i < n && !ended(); ++i) game.process(0);
+        for (int i = 0; i < n && !ended(); ++i) tick ? tick() : game.process(0);
     };
     // Item actions reach the entity at once: its rules need the map current.
     auto act = [&](auto&& f) {

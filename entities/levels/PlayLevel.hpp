@@ -2,6 +2,7 @@
 // Playing a level headless on the running game from a move string, the way
 // `qartool play` and the fixture tests do.
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -34,8 +35,9 @@ private:
 
 // Runs the moves on the game until they are used up or the level ends: a
 // direction is held for one move (9 ticks) and released, P and X act and
-// take one tick, wN waits N ticks.
-void play_moves(Game& game, const std::vector<Move>& moves);
+// take one tick, wN waits N ticks. A caller that drives more than the game
+// each tick (a view) passes its own tick, which must step the game once.
+void play_moves(Game& game, const std::vector<Move>& moves, const std::function<void()>& tick = {});
 
 // The whole recording of the level played so far: for a level that ended,
 // the replay file the game wrote; otherwise the records kept in its save
