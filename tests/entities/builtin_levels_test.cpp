@@ -1,12 +1,15 @@
 // Every built-in level is winnable: its text compiles to the map that the
 // asset pack holds, its solution played on the running game as the built-in
 // level (so the campaign's level scripts apply) wins, and the recording of
-// that play verifies as a proof of the win.
+// that play verifies as a proof of the win. The chain's levels 101-104 are
+// not won but left upward through their top entrance, and a recording of
+// that is checked as the proof of a level left at that cell.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "engine/Game.hpp"
 #include "engine/Level.hpp"
@@ -16,6 +19,7 @@
 #include "entities/levels/PlayLevel.hpp"
 #include "entities/levels/TextLevel.hpp"
 #include "shell/Packfile.hpp"
+#include "shell/Storage.hpp"
 #include "shell/system.hpp"
 #include "tools/levelc/builtin_levels.hpp"
 
@@ -25,6 +29,24 @@ namespace {
 namespace fs = std::filesystem;
 
 const fs::path k_levels = fs::path(QAR_ENTITY_FIXTURES) / ".." / ".." / ".." / "assets" / "levels";
+
+// Levels 101-104 are passed by leaving them upward (the hub then chains on).
+bool left_upward(int n) { return n >= 101 && n <= 104; }
+
+// Each level is played from a fresh profile, except that a level whose
+// script reads the campaign's progress gets what the campaign has when it
+// is passed: the chain's pedestals need three hard balls, the gate of 211
+// needs the machines of 204, 206 and 210 stopped.
+void give_progress(Quest& quest, int n) {
+    if (n == 101) quest.hard_balls = 3;
+    if (n == 211) quest.event_flags = 4 | 8 | 16;
+}
+
+void clear_progress_store() {
+    std::vector<std::string> keys;
+    for (const auto& kv : g_progress.values()) keys.push_back(kv.first);
+    for (const std::string& key : keys) g_progress.set(key, "");
+}
 
 TEST(BuiltinLevels, EverySolutionWinsAndItsRecordingProvesTheWin) {
     std::string placeholder;
@@ -53,22 +75,34 @@ TEST(BuiltinLevels, EverySolutionWinsAndItsRecordingProvesTheWin) {
             << "the pack is stale";
 
         const Level level = Level::make(Level::BuiltIn, n);
+        clear_progress_store();
         Game live;
+        give_progress(live.quest, n);
         live.set_level(level, false);
         levels::play_moves(live, levels::parse_moves(compiled.solution));
-        ASSERT_TRUE(live.result.flags & LevelResult::Won) << "the solution does not win; flags " << live.result.flags;
-
         ReplayFile proof;
-        proof.header["OU"] = "W";
+        if (left_upward(n)) {
+            ASSERT_TRUE(live.result.flags & LevelResult::Entrance)
+                << "the solution does not leave the level; flags " << live.result.flags;
+            EXPECT_EQ(live.result.direction, Direction::up) << "the chain is left upward";
+            const GridRef last = live.get_last_square();
+            proof.header["OU"] = "L";
+            proof.header["LL"] = std::to_string(last.x) + "/" + std::to_string(last.y);
+        } else {
+            ASSERT_TRUE(live.result.flags & LevelResult::Won) << "the solution does not win; flags " << live.result.flags;
+            proof.header["OU"] = "W";
+        }
         proof.records = levels::recorded_replay(live);
         const fs::path file = proofs / levels::builtin_level_name(n);
         ASSERT_TRUE(write_replay_file(file, proof));
 
+        clear_progress_store();
         Game checker;
+        give_progress(checker.quest, n);
         checker.set_level(level, false);
         const ReplayVerdict verdict = VerifyReplay(checker, file);
         EXPECT_TRUE(verdict.ok) << verdict.error;
-        EXPECT_EQ(verdict.outcome, 'W');
+        EXPECT_EQ(verdict.outcome, left_upward(n) ? 'L' : 'W');
     }
 }
 

@@ -8,10 +8,11 @@
 // levels of 200 and above start as soon as the ship reaches them: a plaza
 // with level 200 and the two sides of 201, a column of single levels, an
 // invisible teleport down to the four-sided sites of 202 and 205 and the two
-// sides of 209, and level 211 as the gate to 212, 213 and a dock that opens
-// with level 201's event. A jump pad by the dock throws the ship over the
-// gate onto a locked pad beside 214, which then stays open from beyond the
-// gate too. Everything beyond the gate is seen with the camera turned.
+// sides of 209, and level 211 as the gate (entered from below, left above)
+// to 212, 213 and a dock that opens with level 201's event. A jump pad by
+// the dock throws the ship over the gate onto a locked pad beside 214,
+// which then stays open from beyond the gate too. Everything beyond the
+// gate is seen with the camera turned.
 //
 // Geometry is laid out in world units and written in scene units (twice
 // world units); transitions run straight between their objects, their
@@ -300,24 +301,28 @@ void build_station(Hub& h) {
     h.link(below, at("209D", kMarker, -8, -11.6f));
     h.ground("Isle9", -10.8f * S, -13.8f * S, -7.2f * S, -10.2f * S);
 
-    // The gate: level 211 between the east stop and the far side, where the
-    // camera is turned.
-    const unsigned gate = marker(211, 6, 0);
-    h.link(east, gate, kWalk, 1, 2);
-    const unsigned beyond = at("Beyond", kNubbin, 8, 0);
-    const unsigned far = at("Far", kNubbin, 10, 0);
+    // The gate: level 211 between the gate stop and the far side. The
+    // level places the player only for entry from above or below, so the
+    // shaft runs north: in from the gate stop below, out to the far side
+    // above, where the camera is turned.
+    const unsigned gate_stop = at("Gate", kNubbin, 6, 0);
+    h.link(east, gate_stop, kWalk, 1, 2);
+    const unsigned gate = marker(211, 6, 1.3f);
+    h.link(gate_stop, gate);
+    const unsigned beyond = at("Beyond", kNubbin, 6, 2.6f);
+    const unsigned far = at("Far", kNubbin, 10, 2.6f);
     h.link(gate, beyond);
-    h.link(beyond, marker(212, 8, 1.2f));
-    h.link(beyond, marker(213, 8, -1.2f));
+    h.link(beyond, marker(212, 4.8f, 2.6f));
+    h.link(beyond, marker(213, 6, 3.9f));
     h.link(beyond, far);
-    h.link(far, at("DockC", kLockedDock, 12, 0), kWalk, 2, 1);
-    h.ground("FarIsle", 5 * S, -2 * S, 13 * S, 4 * S);
+    h.link(far, at("DockC", kLockedDock, 12, 2.6f), kWalk, 2, 1);
+    h.ground("FarIsle", 5 * S, -1 * S, 13 * S, 7 * S);
 
     // The pad over the gate: it throws the ship onto the locked pad beside
     // level 214, which passes it on to 214 and opens for walking from the
     // far side. The locked pad lists 214 first, then the way back.
-    const unsigned secret = at("Secret", kLockedPad, 10, 2);
-    h.link(secret, marker(214, 10, 3.2f));
+    const unsigned secret = at("Secret", kLockedPad, 10, 4.6f);
+    h.link(secret, marker(214, 10, 5.8f));
     const unsigned launch = at("Launch", kPad, 0, 2);
     h.link(dock, launch);
     h.link(launch, secret, kJump);
