@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "engine/Game.hpp"
+#include "engine/Map.hpp"
+#include <iostream>
 #include "engine/Level.hpp"
 #include "engine/MapFile.hpp"
 #include "engine/Replay.hpp"
@@ -35,10 +37,12 @@ bool left_upward(int n) { return n >= 101 && n <= 104; }
 
 // Each level is played from a fresh profile, except that a level whose
 // script reads the campaign's progress gets what the campaign has when it
-// is passed: the chain's pedestals need three hard balls, the gate of 211
-// needs the machines of 204, 206 and 210 stopped.
+// is passed: the chain's pedestals need three hard balls, the endless
+// level's doorways are safe ground (live grills until level 200's machine
+// stops), the gate of 211 needs the machines of 204, 206 and 210 stopped.
 void give_progress(Quest& quest, int n) {
     if (n == 101) quest.hard_balls = 3;
+    if (n == 104) quest.event_flags = 1;
     if (n == 211) quest.event_flags = 4 | 8 | 16;
 }
 

@@ -1,0 +1,433 @@
+// The whole campaign from a fresh profile, headless: the real hub module
+// over the shipped hub scene walks from object to object (pads pass the
+// ship on, docks are flown between), every built-in level it reaches is
+// played from its shipped solution as that built-in level on the running
+// game (so the quest's scripts, the hub's entrance and the unlocks apply),
+// and the hub is told how each level ended. At the end every level was won,
+// every story event raised, the pedestals filled, the far dock opened,
+// every editor piece unlocked, and the endless level built rooms and
+// wrapped. The table of special levels in the levels README is checked
+// against the level files.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "campaign/OverworldModule.hpp"
+#include "campaign/Quest.hpp"
+#include "campaign/Superstructure.hpp"
+#include "campaign/Unlock.hpp"
+#include "engine/Archetype.hpp"
+#include "engine/Game.hpp"
+#include "engine/Level.hpp"
+#include "engine/Map.hpp"
+#include "engine/MapUtils.hpp"
+#include "entities/levels/PlayLevel.hpp"
+#include "entities/levels/TextLevel.hpp"
+#include "shell/Packfile.hpp"
+#include "shell/Storage.hpp"
+#include "shell/system.hpp"
+#include "tools/levelc/builtin_levels.hpp"
+
+namespace qar {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path k_levels = fs::path(QAR_SOURCE_DIR) / "assets" / "levels";
+
+std::string read_file(const fs::path& path) {
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// The shipped text of a built-in level (the placeholder when it has none).
+std::string level_text(int n) {
+    static const std::string placeholder = read_file(k_levels / "placeholder.txt");
+    return levels::builtin_level_text(k_levels, n, placeholder);
+}
+
+// Every kind name in a level's compiled map, tiles and list entities.
+std::set<std::string> kinds_in(int n) {
+    std::set<std::string> kinds;
+    const levels::TextLevel level = levels::compile_level(level_text(n));
+    Map* map = level.map.get();
+    MapScope scope(map);
+    MapUtils::for_all_entities(map, [&](Entity& e) { kinds.insert(e.get_archetype()->name); });
+    return kinds;
+}
+
+// The rows of the README's table of special levels: level number and the
+// kinds its script needs (the third column, names in backticks or quotes).
+std::map<int, std::vector<std::string>> special_table() {
+    std::map<int, std::vector<std::string>> rows;
+    std::istringstream in(read_file(k_levels / "README.md"));
+    std::string line;
+    bool inside = false;
+    while (std::getline(in, line)) {
+        if (line.rfind("## ", 0) == 0) inside = line == "## Special levels";
+        if (!inside || line.rfind("| ", 0) != 0) continue;
+        std::vector<std::string> cells;
+        std::stringstream row(line.substr(1));
+        std::string cell;
+        while (std::getline(row, cell, '|')) cells.push_back(cell);
+        if (cells.size() < 3) continue;
+        const int n = std::atoi(cells[0].c_str());
+        if (n <= 0) continue;
+        std::vector<std::string> kinds;
+        std::stringstream names(cells[2]);
+        std::string word;
+        while (names >> word) {
+            word.erase(std::remove_if(word.begin(), word.end(), [](char c) { return !std::isalnum(c); }), word.end());
+            if (!word.empty() && std::isupper(static_cast<unsigned char>(word[0]))) kinds.push_back(word);
+        }
+        rows[n] = kinds;
+    }
+    return rows;
+}
+
+void clear_progress_store() {
+    std::vector<std::string> keys;
+    for (const auto& kv : g_progress.values()) keys.push_back(kv.first);
+    for (const std::string& key : keys) g_progress.set(key, "");
+}
+
+// The order in which the walk visits the levels: the islands, the summit's
+// bonus levels, the station (the gate last but the pad to 214 before it,
+// since 214's pad is on the near side), then the chain from the summit.
+std::vector<int> campaign_order() {
+    std::vector<int> order;
+    for (int n = 1; n <= 100; ++n) order.push_back(n);
+    for (int n : {106, 107, 108, 200, 201, 203, 204, 206, 207, 208, 210, 202, 205, 209, 214, 211, 212, 213, 101})
+        order.push_back(n);
+    return order;
+}
+
+class Campaign : public ::testing::Test {
+protected:
+    void SetUp() override {
+        clear_progress_store();
+        Unlock::init();
+        game = std::make_unique<Game>();
+        hub.quest = &game->quest;
+        hub.game_level = [this] { return game->get_level_number(); };
+        hub.ui_event.subscribe([this](const char* name, const char* data) {
+            if (std::string(name) == "level-selected") selected.push_back(std::atoi(data));
+        });
+        Quest::entrance_source = [this] {
+            const overworld::EntranceInfo* e = hub.get_entrance_info();
+            return Quest::Entrance{e->name ? e->name : "", e->dir};
+        };
+        g_superstructure.listeners.push_back([this](GridRef) { ++wraps; });
+        g_overworld_direct = 0;
+        g_overworld_holding_missile = false;
+        hub.process(0);
+        ASSERT_GE(hub.current, 0) << "the hub scene did not load";
+    }
+
+    void TearDown() override {
+        Quest::entrance_source = nullptr;
+        g_superstructure.listeners.clear();
+        g_superstructure.set_enabled(false);
+        g_overworld_direct = 0;
+        game.reset();
+        clear_progress_store();
+        Unlock::init();
+    }
+
+    const overworld::Object& object(int i) const { return hub.scene->objects[i]; }
+    std::string name(int i) const { return std::string(object(i).get_name()); }
+    int marker_level(int i) const { return object(i).level; }
+    bool at_once(int level) const { return level == 101 || level == 105 || level >= 200; }
+    bool won(int level) const { return game->quest.level_flags[level] & Quest::won; }
+
+    void finish_travel() {
+        for (int i = 0; i < 100000 && hub.travelling(); ++i) hub.process(0.02f);
+        ASSERT_FALSE(hub.travelling());
+    }
+
+    // Objects the ship may pass on its way: anything but a locked pad or
+    // dock, an unwon ordinary marker, or a marker that starts its level at
+    // once (except the target and the one the ship stands on).
+    bool passable(int i, int target) const {
+        if (i == target || i == hub.current) return true;
+        const overworld::Object& o = object(i);
+        if (o.locked) return false;
+        const int level = o.level;
+        if (level == 0) return true;
+        if (at_once(level)) return false;
+        return won(level);
+    }
+
+    // The first direction of a shortest walk from the ship to the target;
+    // nowhere when there is none. A locked pad is passed only when a pad
+    // throws the ship onto it (arriving unlocks it).
+    Direction first_step(int target) const {
+        const int n = static_cast<int>(hub.scene->objects.size());
+        std::vector<bool> seen(n, false);
+        std::vector<Direction> first(n, Direction::nowhere);
+        std::deque<int> queue{hub.current};
+        seen[hub.current] = true;
+        while (!queue.empty()) {
+            const int at = queue.front();
+            queue.pop_front();
+            if (at == target) return first[at];
+            for (const overworld::Transition& t : object(at).transitions) {
+                const bool thrown = object(at).kind == overworld::Object::Pad && object(t.to).kind == overworld::Object::Pad;
+                if (seen[t.to] || !(passable(t.to, target) || thrown)) continue;
+                seen[t.to] = true;
+                first[t.to] = at == hub.current ? t.dir : first[at];
+                queue.push_back(t.to);
+            }
+        }
+        return Direction::nowhere;
+    }
+
+    std::vector<int> docks() const {
+        std::vector<int> out;
+        for (int i = 0; i < static_cast<int>(hub.scene->objects.size()); ++i)
+            if (object(i).kind == overworld::Object::Dock && !object(i).locked) out.push_back(i);
+        return out;
+    }
+
+    // Free flight from the dock the ship stands on to another dock: take
+    // off, leave every dock's reach once, and come down at the target.
+    void fly_to(int dock) {
+        hub.use_feature();
+        ASSERT_TRUE(hub.flying);
+        hub.thrust = hub.velocity = {0, 0};
+        hub.process(0.01f);
+        hub.position[0] = object(dock).x() + 20;
+        hub.position[1] = object(dock).y();
+        hub.process(0.01f);
+        hub.position[0] = object(dock).x();
+        hub.position[1] = object(dock).y();
+        hub.process(0.01f);
+        ASSERT_FALSE(hub.flying) << "the ship did not dock at " << name(dock);
+        ASSERT_EQ(hub.current, dock);
+    }
+
+    // Walks (and flies) the ship to the object; the levels it starts on the
+    // way are played. Reaching a marker that starts its level at once plays
+    // that level, after which the hub steps the ship off it again.
+    void go_to(int target) {
+        const int level = marker_level(target);
+        const int before = plays[level];
+        for (int steps = 0; steps < 400 && hub.current != target; ++steps) {
+            if (at_once(level) && plays[level] > before) return;
+            const Direction d = first_step(target);
+            if (d == Direction::nowhere) {
+                // Over the water: fly from a dock on this side to a dock
+                // from which the target can be walked to.
+                const std::vector<int> all = docks();
+                const auto here = std::find(all.begin(), all.end(), hub.current);
+                if (here == all.end()) {
+                    const int dock = nearest_dock();
+                    ASSERT_GE(dock, 0) << "no way from " << name(hub.current) << " to " << name(target);
+                    go_to(dock);
+                    continue;
+                }
+                bool flown = false;
+                for (int dock : all) {
+                    if (dock == hub.current) continue;
+                    const int before = hub.current;
+                    fly_to(dock);
+                    if (first_step(target) != Direction::nowhere) {
+                        flown = true;
+                        break;
+                    }
+                    fly_to(before);
+                }
+                ASSERT_TRUE(flown) << "no dock leads to " << name(target);
+                continue;
+            }
+            ASSERT_TRUE(hub.walk(d)) << "the hub refused a walk from " << name(hub.current);
+            finish_travel();
+            play_selected();
+        }
+        if (at_once(level) && plays[level] > before) return;
+        ASSERT_EQ(hub.current, target) << "the ship did not reach " << name(target);
+    }
+
+    int nearest_dock() const {
+        for (int dock : docks())
+            if (first_step(dock) != Direction::nowhere) return dock;
+        return -1;
+    }
+
+    // The marker the walk enters a level by: the one named by the level's
+    // number alone, else the one entered from below, else any.
+    int marker_of(int level) const {
+        int best = -1, rank = 3;
+        for (int i = 0; i < static_cast<int>(hub.scene->objects.size()); ++i) {
+            if (object(i).kind != overworld::Object::Marker || marker_level(i) != level) continue;
+            const std::string n = name(i);
+            const int r = n == std::to_string(level) ? 0 : n.back() == 'D' ? 1 : 2;
+            if (r < rank) best = i, rank = r;
+        }
+        return best;
+    }
+
+    // Plays every level the hub asked for, and those it chains to.
+    void play_selected() {
+        while (!selected.empty()) {
+            const int n = selected.front();
+            selected.erase(selected.begin());
+            play(n);
+            while (g_overworld_direct) {
+                const int next = g_overworld_direct;
+                g_overworld_direct = 0;
+                play(next);
+            }
+            hub.enter();
+            finish_travel();
+        }
+    }
+
+    void play(int n) {
+        SCOPED_TRACE("level " + std::to_string(n));
+        reached.insert(n);
+        ++plays[n];
+        levels::TextLevel text = levels::compile_level(level_text(n));
+        game->set_level(Level::make(Level::BuiltIn, n), false);
+        if (n == 104) {
+            MapScope scope(game->get_map());
+            EXPECT_TRUE(MapUtils::has(game->get_map(), GridRef{0, 4}, Archetype::get("Entrance")))
+                << "level 104 built no start room";
+        }
+        levels::play_moves(*game, levels::parse_moves(text.solution));
+        const LevelResult result = game->result;
+        const bool chain = n >= 101 && n <= 104;
+        if (chain)
+            EXPECT_TRUE((result.flags & LevelResult::Entrance) && result.direction == Direction::up)
+                << "level " << n << " was not left upward; flags " << result.flags;
+        else
+            EXPECT_TRUE(result.flags & LevelResult::Won) << "level " << n << " was not won; flags " << result.flags;
+        hub.level_ended(result);
+    }
+
+    std::unique_ptr<Game> game;
+    overworld::Overworld hub;
+    std::vector<int> selected;
+    std::set<int> reached;
+    std::map<int, int> plays;
+    int wraps = 0;
+};
+
+TEST_F(Campaign, EveryLevelEventPedestalDockAndPieceFromAFreshProfile) {
+    for (int level : campaign_order()) {
+        if (won(level)) continue;
+        const int marker = marker_of(level);
+        ASSERT_GE(marker, 0) << "level " << level << " has no marker";
+        go_to(marker);
+        if (HasFatalFailure()) return;
+        if (!at_once(level)) {
+            hub.use_feature();
+            play_selected();
+        }
+        EXPECT_TRUE(won(level)) << "level " << level << " is not won after the walk reached it";
+    }
+
+    for (int n : levels::builtin_level_numbers()) {
+        EXPECT_TRUE(reached.count(n)) << "level " << n << " was never reached";
+        EXPECT_TRUE(won(n)) << "level " << n << " was never won";
+    }
+
+    struct Event {
+        int level;
+        std::uint8_t bit;
+    };
+    for (Event e : {Event{200, 1}, Event{201, 2}, Event{204, 4}, Event{206, 8}, Event{210, 16}})
+        EXPECT_TRUE(game->quest.event_flags & e.bit) << "level " << e.level << "'s machine was never stopped";
+
+    const std::set<std::string> foot = kinds_in(101);
+    int pedestals = 0;
+    {
+        const levels::TextLevel level = levels::compile_level(level_text(101));
+        MapScope scope(level.map.get());
+        pedestals = MapUtils::count(level.map.get(), Archetype::get("Pedestal"));
+    }
+    EXPECT_GT(pedestals, 0) << "level 101 holds no pedestal";
+    EXPECT_GE(game->quest.hard_balls, pedestals) << "too few hard balls for the pedestals of level 101";
+
+    EXPECT_TRUE(hub.docks_opened) << "level 201's event did not open the far dock";
+    const int far_dock = [&] {
+        for (int i = 0; i < static_cast<int>(hub.scene->objects.size()); ++i)
+            if (name(i) == "DockC") return i;
+        return -1;
+    }();
+    ASSERT_GE(far_dock, 0);
+    EXPECT_FALSE(object(far_dock).locked) << "\"DockC\" stayed locked";
+
+    for (const char* kind : Unlock::unlockables) {
+        const Archetype* a = Archetype::get(kind);
+        if (a->lock_state == Archetype::Hidden) continue;
+        if (a->lock_state == Archetype::Available) continue;
+        std::string where;
+        for (int n : levels::builtin_level_numbers())
+            if (kinds_in(n).count(a->name)) where += " " + std::to_string(n);
+        ADD_FAILURE() << kind << " is still locked; built-in levels holding it:"
+                      << (where.empty() ? " none" : where + " (gone before the win)");
+    }
+
+    EXPECT_GT(wraps, 0) << "level 104 never wrapped the player";
+}
+
+// Every side that the hub's markers name has an entrance in its level: a
+// level entered through that marker places the player beside it.
+TEST_F(Campaign, EveryNamedHubSideHasItsEntrance) {
+    for (int i = 0; i < static_cast<int>(hub.scene->objects.size()); ++i) {
+        const overworld::Object& o = object(i);
+        if (o.kind != overworld::Object::Marker || !at_once(o.level)) continue;
+        const std::string n = name(i);
+        const bool placed_by_name = n.size() == 4;
+        if (!placed_by_name && o.level != 101 && o.level != 211) continue;
+        // The direction of the walk that reaches the marker.
+        Direction dir = Direction::nowhere;
+        for (const overworld::Object& from : hub.scene->objects)
+            for (const overworld::Transition& t : from.transitions)
+                if (t.to == i) dir = t.dir;
+        hub.entrance.name = o.name;
+        hub.entrance.dir = dir;
+        SCOPED_TRACE("marker " + n);
+        levels::TextLevel text = levels::compile_level(level_text(o.level));
+        game->set_level(Level::make(Level::BuiltIn, o.level), false);
+        const GridRef at = game->get_player()->get_position().square();
+        MapScope scope(game->get_map());
+        bool beside = false;
+        for (GridRef d : {GridRef{1, 0}, GridRef{-1, 0}, GridRef{0, 1}, GridRef{0, -1}})
+            beside |= MapUtils::has(game->get_map(), GridRef{at.x + d.x, at.y + d.y}, Archetype::get("Entrance"));
+        EXPECT_TRUE(beside) << "level " << o.level << " has no entrance on the side of " << n;
+    }
+}
+
+// The table of special levels names, for each, the kinds its script needs;
+// each level file holds them.
+TEST(SpecialLevels, TheReadmeTableMatchesTheLevelFiles) {
+    const auto table = special_table();
+    ASSERT_FALSE(table.empty()) << "the README has no table of special levels";
+    for (const auto& [n, kinds] : table) {
+        const std::set<std::string> present = kinds_in(n);
+        for (const std::string& kind : kinds) {
+            ASSERT_NO_THROW(Archetype::get(kind)) << "level " << n << ": " << kind << " is no kind";
+            EXPECT_TRUE(present.count(Archetype::get(kind)->name))
+                << "level " << n << " does not hold " << kind << " that its script needs";
+        }
+    }
+    for (int n : {100, 101, 102, 103, 104, 105, 200, 201, 202, 203, 204, 205, 206, 207, 208, 209, 210, 211, 212, 213,
+                  214})
+        EXPECT_TRUE(table.count(n)) << "level " << n << " is missing from the table of special levels";
+}
+
+}  // namespace
+}  // namespace qar
