@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -35,6 +36,19 @@ std::function<void(HTTP::Request)> error_handler;
 
 bool ok(const HTTP::Request& r) { return r.status >= 200 && r.status <= 299; }
 
+// Identities, instances and play ids become file names and page arguments:
+// a reply that names one that is not positive is a failed reply.
+bool positive(std::initializer_list<std::int32_t> ids) {
+    for (std::int32_t id : ids)
+        if (id <= 0) return false;
+    return true;
+}
+
+bool ids_ok(const ListLevel& l) { return positive({l.gorvale_id, l.gorvale_instance}); }
+bool ids_ok(const LeaderboardEntry& e) { return positive({e.play_id, e.instance}); }
+bool ids_ok(const OeuvreEntry& e) { return positive({e.id, e.instance}); }
+bool ids_ok(const LevelMeta& m) { return positive({m.identity, m.instance}); }
+
 // A request URL formatted into a buffer of N bytes; a longer one is cut.
 template <std::size_t N>
 std::string url(const char* format, ...) {
@@ -48,7 +62,8 @@ std::string url(const char* format, ...) {
 
 // Reply bodies are developer traces on standard output; they may hold zero bytes.
 void print_body(const HTTP::Request& r) {
-    std::fwrite(r.body.data(), 1, r.body.size(), stdout);
+    const std::string shown = HTTP::excerpt(r.body, 40, 8192);
+    std::fwrite(shown.data(), 1, shown.size(), stdout);
     std::fputc('\n', stdout);
 }
 
@@ -56,7 +71,8 @@ template <typename T, typename Declare>
 bool parse_list(const std::string& body, Declare declare, std::vector<T>& out) {
     JSONListDecoder<T> decoder;
     declare(decoder);
-    if (decoder.parse(body.c_str(), out)) return true;
+    if (decoder.parse(body.c_str(), out) && std::all_of(out.begin(), out.end(), [](const T& e) { return ids_ok(e); }))
+        return true;
     out.clear();  // a list that failed midway is dropped whole
     return false;
 }
@@ -142,8 +158,12 @@ void handle_failure(const HTTP::Request& request) {
     log << "[ERROR] There was an error with the Gorvale API\n";
     log << "[ERROR] URL: " << request.url << "\n";
     log << "[ERROR] Status: " << request.status << "\n";
-    log << "[ERROR] Response follows.\n" << request.body << "\n";
-    if (error_handler) error_handler(request);
+    log << "[ERROR] Response follows.\n" << HTTP::excerpt(request.body) << "\n";
+    if (!error_handler) return;
+    // The pages show the failure as text: only its start, however much came.
+    HTTP::Request shown = request;
+    shown.body = HTTP::excerpt(request.body);
+    error_handler(shown);
 }
 
 const char* get_appcast_url() {
@@ -168,7 +188,7 @@ void login(const char* email, const char* password, std::function<void(User)> do
             failed(r);
             return;
         }
-        log << r.body << "\n";
+        log << HTTP::excerpt(r.body) << "\n";
         std::string username;
         std::int32_t uid = 0;
         JSONObjectDecoder decoder;
@@ -189,12 +209,12 @@ void get_list(const char* name, std::function<void(const List&)> done) {
     HTTP::get(address.c_str(), list_reply<List>(declare_list_level, std::move(done), false));
 }
 
-void get_level_meta(int identity, std::function<void(const LevelMeta&)> done) {
-    HTTP::get(url<64>("%slevels/%i", base, identity).c_str(), [done](const HTTP::Request& r) {
+void* get_level_meta(int identity, std::function<void(const LevelMeta&)> done) {
+    return HTTP::get(url<64>("%slevels/%i", base, identity).c_str(), [done](const HTTP::Request& r) {
         LevelMeta meta;
         JSONObjectDecoder decoder;
         declare_level_meta(decoder, meta);
-        if (!decoder.parse(r.body.c_str())) {
+        if (!decoder.parse(r.body.c_str()) || !ids_ok(meta)) {
             handle_failure(r);
             return;
         }
@@ -202,13 +222,13 @@ void get_level_meta(int identity, std::function<void(const LevelMeta&)> done) {
     });
 }
 
-void get_leaderboard(int identity, std::function<void(const Leaderboard&)> done) {
-    HTTP::get(url<64>("%slevels/%i/chart", base, identity).c_str(),
+void* get_leaderboard(int identity, std::function<void(const Leaderboard&)> done) {
+    return HTTP::get(url<64>("%slevels/%i/chart", base, identity).c_str(),
               list_reply<Leaderboard>(declare_leaderboard_entry, std::move(done), true));
 }
 
-void get_my_win(int identity, std::function<void(const MyWin&)> done) {
-    HTTP::get(url<64>("%slevels/%i/my-win", base, identity).c_str(), [done](const HTTP::Request& r) {
+void* get_my_win(int identity, std::function<void(const MyWin&)> done) {
+    return HTTP::get(url<64>("%slevels/%i/my-win", base, identity).c_str(), [done](const HTTP::Request& r) {
         const char* text = r.body.c_str();
         while (*text == '\t' || *text == '\n' || *text == ' ') ++text;
         MyWin win;
@@ -224,7 +244,7 @@ void get_my_win(int identity, std::function<void(const MyWin&)> done) {
         decoder.declare_bool("died", &win.died);
         decoder.set_optional("frames");
         decoder.set_optional("died");
-        if (!decoder.parse(r.body.c_str())) {
+        if (!decoder.parse(r.body.c_str()) || !positive({win.play_id, win.instance})) {
             handle_failure(r);
             return;
         }
@@ -233,9 +253,9 @@ void get_my_win(int identity, std::function<void(const MyWin&)> done) {
     });
 }
 
-void get_file(const char* address, std::function<void(const DownloadProgress&)> progress, Data data,
+void* get_file(const char* address, std::function<void(const DownloadProgress&)> progress, Data data,
               Failure failed) {
-    HTTP::get(
+    void* transfer = HTTP::get(
         address, [progress](int received, int total) { progress(DownloadProgress{total, received}); },
         [data, failed](const HTTP::Request& r) {
             if (!ok(r)) {
@@ -245,16 +265,19 @@ void get_file(const char* address, std::function<void(const DownloadProgress&)> 
             }
             data(reinterpret_cast<const unsigned char*>(r.body.data()), std::uint64_t(r.body.size()));
         });
+    // Level and replay files are larger than other replies, but bounded too.
+    HTTP::set_body_limit(transfer, max_file_bytes);
+    return transfer;
 }
 
-void get_replay_file(int play, std::function<void(const DownloadProgress&)> progress, Data data, Failure failed) {
-    get_file(url<64>("%splays/%i/file", base, play).c_str(), std::move(progress), std::move(data),
+void* get_replay_file(int play, std::function<void(const DownloadProgress&)> progress, Data data, Failure failed) {
+    return get_file(url<64>("%splays/%i/file", base, play).c_str(), std::move(progress), std::move(data),
              std::move(failed));
 }
 
-void get_instance_file(int instance, std::function<void(const DownloadProgress&)> progress, Data data,
+void* get_instance_file(int instance, std::function<void(const DownloadProgress&)> progress, Data data,
                        Failure failed) {
-    get_file(url<64>("%sinstances/%i", base, instance).c_str(), std::move(progress), std::move(data),
+    return get_file(url<64>("%sinstances/%i", base, instance).c_str(), std::move(progress), std::move(data),
              std::move(failed));
 }
 

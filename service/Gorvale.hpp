@@ -110,6 +110,9 @@ struct DownloadProgress {
 };
 
 using Failure = std::function<void(const HTTP::Request&)>;
+
+// The largest level or replay file that is downloaded.
+inline constexpr std::uint64_t max_file_bytes = 32u << 20;
 using Data = std::function<void(const unsigned char* bytes, std::uint64_t length)>;
 
 // The logged-in player of this run; id 0 is nobody.
@@ -122,14 +125,16 @@ void handle_failure(const HTTP::Request& request);
 // The update feed: "SERVER" + "/updates" when that variable is set.
 const char* get_appcast_url();
 
+// The getters below return their transfer (null when none was queued), so
+// a page that is left can cancel what it still waits for.
 void login(const char* email, const char* password, std::function<void(User)> done, Failure failed);
 void get_list(const char* name, std::function<void(const List&)> done);
-void get_level_meta(int identity, std::function<void(const LevelMeta&)> done);
-void get_leaderboard(int identity, std::function<void(const Leaderboard&)> done);
-void get_my_win(int identity, std::function<void(const MyWin&)> done);
-void get_file(const char* url, std::function<void(const DownloadProgress&)> progress, Data data, Failure failed);
-void get_replay_file(int play, std::function<void(const DownloadProgress&)> progress, Data data, Failure failed);
-void get_instance_file(int instance, std::function<void(const DownloadProgress&)> progress, Data data,
+void* get_level_meta(int identity, std::function<void(const LevelMeta&)> done);
+void* get_leaderboard(int identity, std::function<void(const Leaderboard&)> done);
+void* get_my_win(int identity, std::function<void(const MyWin&)> done);
+void* get_file(const char* url, std::function<void(const DownloadProgress&)> progress, Data data, Failure failed);
+void* get_replay_file(int play, std::function<void(const DownloadProgress&)> progress, Data data, Failure failed);
+void* get_instance_file(int instance, std::function<void(const DownloadProgress&)> progress, Data data,
                        Failure failed);
 // False when the last replay file could not be read; nothing is sent then.
 bool submit_replay(int instance);

@@ -7,9 +7,17 @@
 #include <cstdio>
 #include <fstream>
 #include <mutex>
+#include <string_view>
 #include <vector>
 
 #include "shell/system.hpp"
+
+#ifndef QAR_SERVICE_BASE_URL
+#define QAR_SERVICE_BASE_URL ""
+#endif
+#ifndef QAR_UPDATE_SERVER_URL
+#define QAR_UPDATE_SERVER_URL ""
+#endif
 
 namespace qar {
 
@@ -25,6 +33,9 @@ struct Transfer {
     Request request;
     curl_slist* headers = nullptr;
     bool joined = false;
+    bool refused = false;      // an address that is not followed: fails in the next pump
+    bool overflowed = false;   // the body passed its limit
+    std::uint64_t limit = 0;
 };
 
 CURLM* curlm = nullptr;
@@ -32,6 +43,7 @@ CURLSH* share = nullptr;
 std::vector<Transfer> requests;
 std::mutex mutex;
 bool cancel_all_requested = false;
+Limits current_limits;
 
 // An announced length is only a hint from the other side: the body reserves
 // at most this much up front and grows as the bytes really arrive.
@@ -54,11 +66,16 @@ size_t write_function(char* data, size_t size, size_t count, void* user) {
     Transfer* t = find(user);
     if (!t) return n;
     Request& r = t->request;
+    if (t->overflowed || r.body.size() + n > t->limit) {
+        // Returning less than was given makes libcurl end the transfer.
+        t->overflowed = true;
+        return 0;
+    }
     if (!r.length_known) {
         curl_off_t length = -1;
         curl_easy_getinfo(static_cast<CURL*>(user), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
         if (length >= 0) {
-            r.body.reserve(std::size_t(std::min(length, max_reserved_body)));
+            r.body.reserve(std::size_t(std::min<curl_off_t>({length, max_reserved_body, curl_off_t(t->limit)})));
             r.length_known = true;
             std::printf("Content-Length is %lu\n", static_cast<unsigned long>(length));
         } else {
@@ -88,10 +105,34 @@ bool complete_offline(const Callback& done) {
     return true;
 }
 
+bool starts_with(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
+
+// The host of an "http://" URL, without user, port or path.
+std::string_view http_host(std::string_view url) {
+    url.remove_prefix(7);
+    url = url.substr(0, url.find_first_of("/?#"));
+    if (const auto at = url.rfind('@'); at != std::string_view::npos) url.remove_prefix(at + 1);
+    if (starts_with(url, "[")) return url.substr(0, url.find(']') + 1);
+    return url.substr(0, url.find(':'));
+}
+
+bool is_loopback_host(std::string_view host) {
+    // 127.x.y.z written as an address, not a name that merely starts so.
+    const bool ipv4_literal = host.find_first_not_of("0123456789.") == std::string_view::npos;
+    return host == "localhost" || host == "[::1]" || (ipv4_literal && starts_with(host, "127."));
+}
+
 CURL* create_handle(const char* url) {
     init();
     std::printf("%s\n", get_user_agent_header());
     CURL* h = curl_easy_init();
+    // Redirects may not leave the request's own scheme for a weaker one.
+    const char* schemes = starts_with(url, "https://") ? "https" : "http,https";
+    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, schemes);
+    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, schemes);
+    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, current_limits.connect);
+    curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, current_limits.stall);
     // The in-memory cookie engine: the login cookie reaches every later
     // request of the run and is never written to disk.
     curl_easy_setopt(h, CURLOPT_COOKIEFILE, "");
@@ -110,7 +151,8 @@ curl_slist* headers_with(const char* extra) {
 // Enters the transfer in the table. Any thread may queue; only the main
 // thread's pump hands handles to the multi handle, so the multi handle is
 // never driven by two threads at once.
-void* dispatch(CURL* h, curl_slist* headers, const char* url, Progress progress, Callback done) {
+void* dispatch(CURL* h, curl_slist* headers, const char* url, Progress progress, Callback done,
+               std::uint64_t limit = 0) {
     curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers);
     std::lock_guard<std::mutex> lock(mutex);
     Transfer t;
@@ -119,6 +161,10 @@ void* dispatch(CURL* h, curl_slist* headers, const char* url, Progress progress,
     t.request.callback = std::move(done);
     t.request.url = url;
     t.headers = headers;
+    t.limit = limit ? limit : current_limits.body;
+    t.refused = !is_allowed_url(url);
+    // A refused transfer never joins the multi handle; the pump fails it.
+    t.joined = t.refused;
     if (t.request.progress) {
         curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
         curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, progress_function);
@@ -163,7 +209,64 @@ void cancel_everything() {
     }
 }
 
+// Fails every refused transfer, in queueing order, before any reply.
+void fail_refused() {
+    std::vector<Transfer> failed;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        for (auto it = requests.begin(); it != requests.end();) {
+            if (!it->refused) {
+                ++it;
+                continue;
+            }
+            failed.push_back(std::move(*it));
+            it = requests.erase(it);
+        }
+    }
+    for (auto& t : failed) {
+        std::printf("Refused address: %s\n", t.request.url.c_str());
+        t.request.status = 0;
+        t.request.body.clear();
+        t.request.callback(t.request);
+        release(static_cast<CURL*>(t.request.handle), t.headers);
+    }
+}
+
 }  // namespace
+
+std::string excerpt(const std::string& body, std::size_t lines, std::size_t bytes) {
+    std::size_t end = 0;
+    for (std::size_t n = 0; n < lines && end < body.size() && end < bytes; ++n) {
+        const std::size_t eol = body.find('\n', end);
+        end = eol == std::string::npos ? body.size() : eol + 1;
+    }
+    end = std::min(end, bytes);
+    if (end >= body.size()) return body;
+    std::string cut = body.substr(0, end);
+    if (!cut.empty() && cut.back() == '\n') cut.pop_back();
+    return cut + "...";
+}
+
+Limits limits() { return current_limits; }
+
+void set_limits(const Limits& l) { current_limits = l; }
+
+void set_body_limit(void* handle, std::uint64_t bytes) {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (Transfer* t = find(handle)) t->limit = bytes;
+}
+
+bool is_allowed_url(const char* url) {
+    const std::string_view u(url ? url : "");
+    if (starts_with(u, "https://")) return true;
+    if (!starts_with(u, "http://")) return false;
+    if (is_loopback_host(http_host(u))) return true;
+    // A build whose own addresses are plain http (a development or test
+    // build) may reach exactly those.
+    for (std::string_view own : {std::string_view(QAR_SERVICE_BASE_URL), std::string_view(QAR_UPDATE_SERVER_URL "/")})
+        if (starts_with(own, "http://") && starts_with(u, own)) return true;
+    return false;
+}
 
 const char* get_user_agent_header() {
     static char line[64];
@@ -189,10 +292,18 @@ void init() {
 
 void* get(const char* url, Callback done) { return get(url, Progress(), std::move(done)); }
 
-void* get(const char* url, Progress progress, Callback done) {
+namespace {
+
+void* get_limited(const char* url, Progress progress, Callback done, std::uint64_t limit) {
     if (complete_offline(done)) return nullptr;
     CURL* h = create_handle(url);
-    return dispatch(h, headers_with(nullptr), url, std::move(progress), std::move(done));
+    return dispatch(h, headers_with(nullptr), url, std::move(progress), std::move(done), limit);
+}
+
+}  // namespace
+
+void* get(const char* url, Progress progress, Callback done) {
+    return get_limited(url, std::move(progress), std::move(done), 0);
 }
 
 void post(const char* url, const char* header, const void* body, std::size_t length, Callback done) {
@@ -246,17 +357,20 @@ void* download_file(const char* url, const std::filesystem::path& path, Progress
     });
 }
 
-Request get(const char* url, Progress progress) {
+Request get(const char* url, Progress progress, std::uint64_t limit) {
     std::mutex m;
     std::condition_variable cv;
     bool finished = false;
     Request result;
-    get(url, std::move(progress), [&](const Request& r) {
-        std::lock_guard<std::mutex> lock(m);
-        result = r;
-        finished = true;
-        cv.notify_all();
-    });
+    get_limited(
+        url, std::move(progress),
+        [&](const Request& r) {
+            std::lock_guard<std::mutex> lock(m);
+            result = r;
+            finished = true;
+            cv.notify_all();
+        },
+        limit);
     std::unique_lock<std::mutex> lock(m);
     cv.wait(lock, [&] { return finished; });
     return result;
@@ -290,6 +404,7 @@ void process() {
         cancel_all_requested = false;
         cancel_everything();
     }
+    fail_refused();
     join_queued();
     int running = 0;
     curl_multi_perform(curlm, &running);
@@ -297,11 +412,13 @@ void process() {
     int left = 0;
     CURLMsg* msg = curl_multi_info_read(curlm, &left);
     if (!msg || msg->msg != CURLMSG_DONE) return;
-    // The transfer's own result code is not looked at: without a response
-    // the response code is 0.
+    // A transfer that libcurl did not finish (no connection, a time-out, a
+    // body cut short or over its limit) is a failure whatever status line
+    // arrived first: its body is not the reply.
     CURL* h = msg->easy_handle;
+    const CURLcode result = msg->data.result;
     long code = 0;
-    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &code);
+    if (result == CURLE_OK) curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &code);
 
     Transfer done;
     bool found = false;
@@ -311,6 +428,12 @@ void process() {
                                [&](const Transfer& t) { return t.request.handle == h; });
         if (it != requests.end()) {
             it->request.status = std::int32_t(code);
+            if (result != CURLE_OK) {
+                std::printf("Transfer failed: %s: %s\n", it->request.url.c_str(),
+                            it->overflowed ? "reply too large" : curl_easy_strerror(result));
+                it->request.body.clear();
+                it->request.length_known = false;
+            }
             done = std::move(*it);
             requests.erase(it);
             found = true;

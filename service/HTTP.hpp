@@ -36,7 +36,8 @@ struct Request {
 // Creates the multi and share handles; once, before any request.
 void init();
 
-// GET; the user-agent header only. Null when network access is off.
+// GET; the user-agent header only. Null when network access is off or the
+// URL is refused (the completion then runs in the next pump, with status 0).
 void* get(const char* url, Callback done);
 void* get(const char* url, Progress progress, Callback done);
 // POST with one extra header line ("Name: value"); the body is copied,
@@ -50,8 +51,31 @@ void patch_json(const char* url, const char* json, Callback done);
 void* download_file(const char* url, const std::filesystem::path& path, Progress progress,
                     std::function<void(const char*)> failed, Callback done);
 // Queues a GET with progress and waits for its completion. Only for threads
-// other than the main thread: the main thread's pump completes it.
-Request get(const char* url, Progress progress);
+// other than the main thread: the main thread's pump completes it. A
+// non-zero `limit` replaces the transfer's body limit.
+Request get(const char* url, Progress progress, std::uint64_t limit = 0);
+
+// What a reply may cost. A body larger than its transfer's limit, a server
+// that does not connect within `connect` seconds, or one that sends less
+// than a byte a second for `stall` seconds ends the transfer as failed
+// (status 0, empty body), so a hostile or broken server can neither exhaust
+// memory nor hold a request forever.
+struct Limits {
+    std::uint64_t body = 4u << 20;  // service replies: a few MiB
+    long connect = 15;
+    long stall = 30;
+};
+Limits limits();
+// Tests shorten the time-outs; the body limit is the default for new transfers.
+void set_limits(const Limits& limits);
+// A larger (or smaller) body limit for one queued transfer: downloads of
+// levels, replays and update archives know their own sizes.
+void set_body_limit(void* handle, std::uint64_t bytes);
+
+// Only https is followed, for requests and for redirects; plain http only to
+// a loopback host or below an address the build itself names. Any other
+// scheme (file:, ftp:, ...) fails the request at once.
+bool is_allowed_url(const char* url);
 
 // Drops one transfer without calling its completion; null or unknown
 // handles do nothing.
@@ -63,6 +87,10 @@ void cancel_all();
 void process();
 // Transfers queued and not yet completed or cancelled.
 std::size_t pending();
+
+// The start of a reply body, as logs and the error page show it: at most
+// `lines` lines and `bytes` bytes, with "..." when more was cut.
+std::string excerpt(const std::string& body, std::size_t lines = 8, std::size_t bytes = 1024);
 
 // "User-Agent: Dromquilex <version> (Linux)".
 const char* get_user_agent_header();

@@ -86,7 +86,8 @@ void proof_reply(const HTTP::Request& r, const Messages& m, std::int32_t identit
     PublishResult result{identity, instance, 0};
     JSONObjectDecoder decoder;
     decoder.declare_int("play_id", &result.play_id);
-    if (!decoder.parse(r.body.c_str())) {
+    // Ids name files and pages: only positive ones are taken.
+    if (!decoder.parse(r.body.c_str()) || result.play_id <= 0) {
         std::printf("Parse fail: play");
         handle_failure(r);
         return;
@@ -104,7 +105,7 @@ HTTP::Callback level_reply(std::shared_ptr<const std::string> proof, Messages m,
         JSONObjectDecoder decoder;
         decoder.declare_int("identity", &identity);
         decoder.declare_int("instance", &instance);
-        if (!decoder.parse(r.body.c_str())) {
+        if (!decoder.parse(r.body.c_str()) || identity <= 0 || instance <= 0) {
             std::printf("Parse fail: level");
             handle_failure(r);
             return;

@@ -54,13 +54,15 @@ fs::path subfolder(const char* name) {
     return dir;
 }
 
-fs::path executable_dir() {
-    std::error_code ec;
-    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-    return ec ? fs::current_path() : exe.parent_path();
-}
+fs::path executable_dir() { return get_program_path().parent_path(); }
 
 }  // namespace
+
+fs::path get_program_path() {
+    std::error_code ec;
+    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    return ec ? fs::current_path() / "dromquilex" : exe;
+}
 
 fs::path get_user_dir() { return make_private_dir(env_dir("XDG_DATA_HOME", ".local/share") / "Dromquilex"); }
 fs::path get_log_dir() { return subfolder("Logs"); }

@@ -31,6 +31,7 @@ std::filesystem::path get_save_states_dir(); // user folder / "Save States", cre
 std::filesystem::path get_cache_dir();       // user folder / "Cache", created
 std::filesystem::path get_replay_path();     // user folder / "Replay", not created
 std::filesystem::path get_downloads_dir();   // private folder under $XDG_CACHE_HOME/Dromquilex
+std::filesystem::path get_program_path();  // the running executable
 std::filesystem::path get_app_dir();         // the install folder
 std::filesystem::path get_static_config_dir();
 std::filesystem::path get_level_path(int n); // install folder / "Levels" / "<n>.dromquilex"

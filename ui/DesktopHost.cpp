@@ -55,8 +55,8 @@ public:
     std::string appcast_url() override { return Gorvale::get_appcast_url(); }
     // The worker's blocking GET is completed by the main thread's pump.
     bool update_transport(UpdateTransport& t) override {
-        t.get = [](const std::string& url, const UpdateTransport::Progress& progress) {
-            HTTP::Request r = HTTP::get(url.c_str(), progress);
+        t.get = [](const std::string& url, const UpdateTransport::Progress& progress, std::uint64_t limit) {
+            HTTP::Request r = HTTP::get(url.c_str(), progress, limit);
             return UpdateTransport::Reply{r.status, std::move(r.body)};
         };
         t.cancel_all = [] { HTTP::cancel_all(); };

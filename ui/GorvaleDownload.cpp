@@ -1,5 +1,6 @@
 #include "ui/GorvaleDownload.hpp"
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -34,6 +35,20 @@ void GorvalePageDownload::enter(const char*) {
     failed = false;
     progress = {};
     failed_request = HTTP::Request{};
+    transfer = nullptr;
+}
+
+void GorvalePageDownload::leave() {
+    // A completion must never reach a page that is no longer shown.
+    if (!done && !failed) HTTP::cancel(transfer);
+    transfer = nullptr;
+    Page::leave();
+}
+
+void GorvalePageDownload::bad_argument(const char* page, const char* arg) {
+    log << "[ERROR] Bad argument for " << page << ": " << (arg ? arg : "(null)") << "\n";
+    done = true;
+    replace("error?This link to the level service is broken.");
 }
 
 void GorvalePageDownload::process(float dt) {
@@ -64,7 +79,11 @@ bool GorvalePageDownload::mouse_down(Mouse m) {
     return leave_after_failure() || handled;
 }
 
-void GorvalePageDownload::cancel() { leave_after_failure(); }
+// Esc leaves at any time: a stalled download must not trap the player.
+void GorvalePageDownload::cancel() {
+    failed = false;
+    pop();
+}
 
 void GorvalePageDownload::wipe_in() { get_host().wipe_in(0.5f, linear); }
 
@@ -91,22 +110,43 @@ void GorvalePageDownload::ui() {
 
 // --- "gorvale-play" ---------------------------------------------------------------
 
+std::string GorvalePagePlay::argument(int instance, const std::string& country, const std::string& author) {
+    // The country comes from the service: only a two-letter code is passed on.
+    const bool code = country.size() == 2 && std::isalpha(static_cast<unsigned char>(country[0])) &&
+                      std::isalpha(static_cast<unsigned char>(country[1]));
+    return std::to_string(instance) + " " + (code ? country : "") + " " + author;
+}
+
+bool GorvalePagePlay::read_argument(const char* arg, int& instance, std::string& country, std::string& author) {
+    if (!arg) return false;
+    const std::string_view a(arg);
+    const std::size_t first = a.find(' ');
+    if (first == std::string_view::npos || first == 0 || first > 9) return false;
+    int n = 0;
+    for (char c : a.substr(0, first)) {
+        if (c < '0' || c > '9') return false;
+        n = n * 10 + (c - '0');
+    }
+    const std::size_t second = a.find(' ', first + 1);
+    if (n <= 0 || second == std::string_view::npos || second - first - 1 > 2) return false;
+    instance = n;
+    country = std::string(a.substr(first + 1, second - first - 1));
+    author = std::string(a.substr(second + 1));
+    return true;
+}
+
 void GorvalePagePlay::enter(const char* arg) {
     GorvalePageDownload::enter(arg);
-    char code[3] = {};
-    int start = 0;
-    if (!arg || std::sscanf(arg, "%i %2s %n", &instance, code, &start) < 2) {
-        std::printf("BAD gorvale-play %s\n", arg ? arg : "(null)");
-        std::exit(1);
+    if (!read_argument(arg, instance, country, author)) {
+        bad_argument("gorvale-play", arg);
+        return;
     }
-    country = code;
-    author = start > 0 ? arg + start : "";
     if (GorvaleCache::get_status(instance) == 2) {
         go();
         return;
     }
     const int wanted = instance;
-    Gorvale::get_instance_file(
+    transfer = Gorvale::get_instance_file(
         wanted, [this](const Gorvale::DownloadProgress& p) { on_progress(p); },
         [this, wanted](const unsigned char* bytes, std::uint64_t length) {
             done = true;
@@ -140,11 +180,12 @@ void GorvalePagePlay::go() {
 
 void GorvalePageReplay::enter(const char* arg) {
     GorvalePageDownload::enter(arg);
-    if (!arg || std::sscanf(arg, "%i,%i", &instance, &play_id) != 2) {
-        std::printf("BAD gorvale-replay %s\n", arg ? arg : "(null)");
-        std::exit(1);
+    char end = 0;
+    if (!arg || std::sscanf(arg, "%i,%i%c", &instance, &play_id, &end) != 2 || instance <= 0 || play_id <= 0) {
+        bad_argument("gorvale-replay", arg);
+        return;
     }
-    Gorvale::get_replay_file(
+    transfer = Gorvale::get_replay_file(
         play_id, [this](const Gorvale::DownloadProgress& p) { on_progress(p); },
         [this](const unsigned char* bytes, std::uint64_t length) { received(bytes, length); },
         [this](const HTTP::Request& r) { on_failure(r); });

@@ -17,9 +17,11 @@ public:
     bool done = false;
     bool failed = false;
     HTTP::Request failed_request;
+    void* transfer = nullptr;  // the download in flight, cancelled when the page is left
 
     void enter(const char* arg) override;
     using Page::enter;
+    void leave() override;
     void process(float dt) override;
     bool key_down(Key key) override;
     bool mouse_down(Mouse m) override;
@@ -33,6 +35,8 @@ protected:
     void on_failure(const HTTP::Request& r);
     // After a failure, any input goes back one page.
     bool leave_after_failure();
+    // A page argument that the page cannot read: the error page says so.
+    void bad_argument(const char* page, const char* arg);
     void wipe_in();
 };
 
@@ -41,6 +45,12 @@ public:
     int instance = 0;
     std::string country;
     std::string author;
+
+    // The page's argument: the instance, a blank, the author's country code
+    // (two letters, or nothing), a blank, and the author's name.
+    static std::string argument(int instance, const std::string& country, const std::string& author);
+    // Reads an argument made by `argument`; false when it is malformed.
+    static bool read_argument(const char* arg, int& instance, std::string& country, std::string& author);
 
     void enter(const char* arg) override;
     using Page::enter;

@@ -17,6 +17,7 @@
 #include "engine/grid.hpp"
 #include "shell/log.hpp"
 #include "ui/GUI.hpp"
+#include "ui/GorvaleDownload.hpp"
 #include "ui/PlayPages.hpp"
 #include "ui/PreviewImage.hpp"
 #include "ui/UIHost.hpp"
@@ -106,30 +107,42 @@ void GorvalePageLevel::enter(const char* arg) {
         return;
     }
     int identity = 0;
-    if (!arg || std::sscanf(arg, "%i", &identity) != 1) {
-        std::printf("Bad params for gorvale-level: %s\n", arg ? arg : "(null)");
-        std::exit(1);
+    char end = 0;
+    if (!arg || std::sscanf(arg, "%i%c", &identity, &end) != 1 || identity <= 0) {
+        log << "[ERROR] Bad argument for gorvale-level: " << (arg ? arg : "(null)") << "\n";
+        replace("error?This link to the level service is broken.");
+        return;
     }
     local_index = -1;
     edit_index = -1;
     ready = got_meta = got_leaderboard = got_my_win = false;
     level = Level{};
-    Gorvale::get_level_meta(identity, [this](const Gorvale::LevelMeta& m) {
+    loading[0] = Gorvale::get_level_meta(identity, [this](const Gorvale::LevelMeta& m) {
+        loading[0] = nullptr;
         meta = m;
         level = Level::make(Level::Service, meta.instance);
         got_meta = true;
         got();
     });
-    Gorvale::get_leaderboard(identity, [this](const Gorvale::Leaderboard& l) {
+    loading[1] = Gorvale::get_leaderboard(identity, [this](const Gorvale::Leaderboard& l) {
+        loading[1] = nullptr;
         leaderboard = l;
         got_leaderboard = true;
         got();
     });
-    Gorvale::get_my_win(identity, [this](const Gorvale::MyWin& w) {
+    loading[2] = Gorvale::get_my_win(identity, [this](const Gorvale::MyWin& w) {
+        loading[2] = nullptr;
         my_win = w;
         got_my_win = true;
         got();
     });
+}
+
+void GorvalePageLevel::leave() {
+    for (void*& transfer : loading) {
+        if (!ready) HTTP::cancel(transfer);
+        transfer = nullptr;
+    }
 }
 
 void GorvalePageLevel::got() {
@@ -272,6 +285,8 @@ void GorvalePageLevel::ui() {
     gorvale_background();
     if (!ready) {
         spinner(400, 225);
+        // A service that never answers must not trap the player here.
+        button(400, 400, 300, 45, "Back", 0, [this] { pop(); });
         return;
     }
     const bool published = !own();
@@ -369,9 +384,7 @@ void GorvalePageLevel::ui() {
 void GorvalePageLevel::play_action() {
     if (!own() && edit_index < 0) {
         char nav[256];
-        std::snprintf(nav, sizeof nav, "gorvale-play?%i %s %s", meta.instance, meta.author_country.c_str(),
-                      meta.author_name.c_str());
-        push(nav);
+        push(("gorvale-play?" + GorvalePagePlay::argument(meta.instance, meta.author_country, meta.author_name)).c_str());
         return;
     }
     try {
@@ -464,6 +477,14 @@ void GorvalePageLeaderboard::format_date(char* buffer, int size, const char* sta
     std::time_t then = 0;
     if (std::sscanf(stamp, "%d-%d-%dT%d:%d:%d.", &t.tm_year, &t.tm_mon, &t.tm_mday, &t.tm_hour, &t.tm_min,
                     &t.tm_sec) == 6) {
+        // The stamp comes from the service: numbers outside a calendar's
+        // range would overflow the arithmetic below.
+        if (t.tm_year < 1970 || t.tm_year > 9999 || t.tm_mon < 1 || t.tm_mon > 12 || t.tm_mday < 1 ||
+            t.tm_mday > 31 || t.tm_hour < 0 || t.tm_hour > 23 || t.tm_min < 0 || t.tm_min > 59 || t.tm_sec < 0 ||
+            t.tm_sec > 60) {
+            std::snprintf(buffer, std::size_t(size), "Bad date");
+            return;
+        }
         t.tm_year -= 1900;
         t.tm_mon -= 1;
         t.tm_isdst = -1;

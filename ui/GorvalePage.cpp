@@ -243,7 +243,7 @@ void GorvalePageError::enter(const char* arg) {
         message = arg;
         return;
     }
-    message = "Error\n" + g_failed_request.url + "\n" + g_failed_request.body;
+    message = "Error\n" + g_failed_request.url + "\n" + HTTP::excerpt(g_failed_request.body);
     char body[256];
     std::snprintf(body, sizeof body, "{\"url\": \"%s\", \"status\": %i}", g_failed_request.url.c_str(),
                   g_failed_request.status);

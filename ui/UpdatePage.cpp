@@ -17,7 +17,7 @@ const PageRegistration reg{"update", [] () -> Page* { static UpdatePage p; retur
 // network access off.
 UpdateTransport unreachable() {
     UpdateTransport t;
-    t.get = [](const std::string&, const UpdateTransport::Progress&) { return UpdateTransport::Reply{}; };
+    t.get = [](const std::string&, const UpdateTransport::Progress&, std::uint64_t) { return UpdateTransport::Reply{}; };
     t.cancel_all = [] {};
     t.process = [] {};
     return t;
@@ -42,6 +42,7 @@ void UpdatePage::enter() {
     updater->current_version = get_version();
     updater->appcast_url = host.appcast_url();
     updater->app_dir = system::get_app_dir();
+    updater->program = system::get_program_path();
     updater->temp_dir = system::get_downloads_dir();
     if (!host.update_transport(updater->transport)) updater->transport = unreachable();
     updater->start();

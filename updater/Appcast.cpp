@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
+#include <set>
 #include <regex>
 #include <sstream>
 #include <string_view>
@@ -14,7 +16,8 @@ void Appcast::parse(const char* data, std::size_t length) {
     std::printf("GOT %s\n", text.c_str());
     std::istringstream lines(text);
     std::string line;
-    while (std::getline(lines, line)) {
+    // The feed comes from outside: only its first lines are read.
+    for (std::size_t read = 0; read < max_feed_lines && std::getline(lines, line); ++read) {
         std::printf("%s\n", line.c_str());
         std::istringstream words(line);
         std::string first;
@@ -45,32 +48,42 @@ bool VersionIsHigher(const char* a, const char* b) {
 }
 
 DeltaChain DeltaChainFind(const std::vector<Appcast::Delta>& deltas, const std::string& from, const std::string& to) {
-    std::vector<DeltaChain> stack;
-    // Depth first: followers are pushed in list order and the last pushed is
-    // explored first, which decides which of two equally cheap chains wins.
-    auto push_followers = [&](const DeltaChain& chain, const std::string& version) {
-        for (const Appcast::Delta& d : deltas) {
-            if (d.from != version) continue;
-            if (std::find(chain.begin(), chain.end(), &d) != chain.end()) continue;
-            DeltaChain next = chain;
-            next.push_back(&d);
-            stack.push_back(std::move(next));
+    // Cheapest path over the versions (sizes are never negative, so the
+    // cheapest chain never needs a patch twice): Dijkstra's search, in time
+    // polynomial in the feed's length instead of one walk per path. Patches
+    // are relaxed from the last listed to the first and only a strictly
+    // cheaper chain replaces one found, so of two equally cheap patches the
+    // later one is kept.
+    constexpr std::uint64_t unreached = ~std::uint64_t(0);
+    std::map<std::string, std::uint64_t> cost{{from, 0}};
+    std::map<std::string, const Appcast::Delta*> via;
+    std::set<std::string> settled;
+    while (true) {
+        const std::string* next = nullptr;
+        std::uint64_t best = unreached;
+        for (const auto& [version, c] : cost)
+            if (!settled.count(version) && c < best) {
+                best = c;
+                next = &version;
+            }
+        if (!next || *next == to) break;
+        const std::string at = *next;
+        settled.insert(at);
+        for (auto d = deltas.rbegin(); d != deltas.rend(); ++d) {
+            if (d->from != at || d->to == from) continue;
+            const std::uint64_t through = best + d->size < best ? unreached - 1 : best + d->size;
+            auto found = cost.find(d->to);
+            if (found == cost.end() || through < found->second) {
+                cost[d->to] = through;
+                via[d->to] = &*d;
+            }
         }
-    };
-    push_followers({}, from);
-    DeltaChain best;
-    bool found = false;
-    while (!stack.empty()) {
-        DeltaChain chain = std::move(stack.back());
-        stack.pop_back();
-        const std::string& reached = chain.back()->to;
-        if (reached == to && (!found || DeltaChainSize(chain) < DeltaChainSize(best))) {
-            best = chain;
-            found = true;
-        }
-        push_followers(chain, reached);
     }
-    return best;
+    DeltaChain chain;
+    if (from == to || !via.count(to)) return chain;
+    for (std::string v = to; v != from; v = via[v]->from) chain.push_back(via[v]);
+    std::reverse(chain.begin(), chain.end());
+    return chain;
 }
 
 std::uint64_t DeltaChainSize(const DeltaChain& chain) {

@@ -10,6 +10,8 @@
 
 // The feed's platform word.
 inline constexpr const char* g_appcast_platform = "linux";
+// Lines of a feed beyond this many are not read.
+inline constexpr std::size_t max_feed_lines = 1000;
 
 class Appcast {
 public:
@@ -52,8 +54,8 @@ using DeltaChain = std::vector<const Appcast::Delta*>;
 bool VersionIsHigher(const char* a, const char* b);
 
 // The chain of patches from one version to another with the smallest total
-// size (the first found on a tie), using no patch twice; empty when none
-// leads there.
+// size, using no patch twice; empty when none leads there (or when the two
+// versions are the same).
 DeltaChain DeltaChainFind(const std::vector<Appcast::Delta>& deltas, const std::string& from, const std::string& to);
 std::uint64_t DeltaChainSize(const DeltaChain& chain);
 

@@ -6,6 +6,7 @@
 #include <unistd.h>
 #include <linux/close_range.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -15,6 +16,7 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "updater/Signing.hpp"
 #include "updater/Tool.hpp"
 
 namespace fs = std::filesystem;
@@ -25,11 +27,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool from_hex(const std::string& hex, unsigned char* out, std::size_t n) {
-    if (hex.size() != 2 * n) return false;
-    std::size_t written = 0;
-    return sodium_hex2bin(out, n, hex.c_str(), hex.size(), nullptr, &written, nullptr) == 0 && written == n;
-}
+using update_signing::from_hex;
 
 // The body written whole: a temporary file in the same folder, then renamed.
 void write_whole(const fs::path& path, const std::string& bytes) {
@@ -186,14 +184,21 @@ void Master::main() {
     done = true;
 }
 
+void Master::check_stop() const {
+    if (stopping) throw Error{1, "Could not contact the server."};
+}
+
 void Master::do_logic() {
     download_and_parse_appcast();
     if (!*appcast.latest || !VersionIsHigher(appcast.latest, current_version.c_str())) {
         set_state(5);
         return;
     }
+    check_stop();
     chain = DeltaChainFind(appcast.deltas, current_version, appcast.latest);
+    check_stop();
     download_and_extract_fullzip();
+    check_stop();
     prepare_to_install();
 }
 
@@ -201,21 +206,25 @@ void Master::download_and_parse_appcast() {
     set_state(1);
     std::string body;
     try {
-        body = download_bytes(appcast_url);
+        body = download_bytes(appcast_url, max_feed_bytes);
     } catch (int status) {
         if (status == 404) return;  // no feed: nothing newer
         throw;
     }
+    check_stop();
     appcast.parse(body.data(), body.size());
 }
 
-std::string Master::download_bytes(const std::string& url) {
-    if (stopping) throw Error{1, "Could not contact the server."};
-    UpdateTransport::Reply reply = transport.get(url, [this](int received, int total) {
-        std::lock_guard<std::mutex> lock(mutex);
-        bytes_done = received;
-        bytes_total = total;
-    });
+std::string Master::download_bytes(const std::string& url, std::uint64_t limit) {
+    check_stop();
+    UpdateTransport::Reply reply = transport.get(
+        url,
+        [this](int received, int total) {
+            std::lock_guard<std::mutex> lock(mutex);
+            bytes_done = received;
+            bytes_total = total;
+        },
+        limit);
     if (reply.status == 0) throw Error{1, "Could not contact the server."};
     if (reply.status < 200 || reply.status > 299) throw reply.status;
     return std::move(reply.body);
@@ -228,8 +237,12 @@ void Master::download_and_extract_fullzip() {
     // The version names files and folders: only a plain one may.
     if (!is_plain_version(zip.version)) throw Error{4, "Bad version in the update feed"};
     const fs::path archive = temp_dir / (zip.version + ".zip");
+    // The feed's size word bounds the download: a server cannot feed more.
+    if (zip.size == 0 || zip.size > max_archive_bytes) throw Error{4, "Bad size in the update feed"};
 
-    const std::string bytes = download_bytes(zip.url);
+    const std::string bytes = download_bytes(zip.url, zip.size);
+    if (bytes.size() != zip.size) throw Error{2, "Download failed (size)"};
+    check_stop();
     if (!verify_archive(bytes, zip.sha256, zip.signature, public_key))
         throw Error{4, "The update failed its signature check"};
     std::vector<ZipEntry> entries;
@@ -238,6 +251,7 @@ void Master::download_and_extract_fullzip() {
         if (e.link || !is_safe_entry_name(e.name)) throw Error{3, "Unsafe entry in the update: " + e.name};
     }
     write_whole(archive, bytes);
+    check_stop();
 
     set_state(3);
     extract_dir = temp_dir / archive.stem();
@@ -301,10 +315,31 @@ void Updater::install_and_restart_noreturn(const UpdateSystem& system) {
     std::printf("Installing\n");
     std::printf("  extracted_app_dir: %s\n", extracted_app_dir.c_str());
     std::printf("  install_app_dir: %s\n", install_app_dir.c_str());
-    Install(extracted_app_dir, install_app_dir, system);
+    Install(extracted_app_dir, install_app_dir, program, system);
 }
 
-void Install(const fs::path& extracted, const fs::path& target, const UpdateSystem& system) {
+namespace {
+
+// Puts the new copy's program over the running one (in bin/, outside the
+// install folder): a copy beside it, then a rename, so it is never half written.
+void replace_program(const fs::path& from, const fs::path& program) {
+    const fs::path staged = program.parent_path() / ("." + program.filename().string() + ".new");
+    fs::copy_file(from, staged, fs::copy_options::overwrite_existing);
+    fs::permissions(staged, fs::status(from).permissions());
+    fs::rename(staged, program);
+}
+
+bool is_inside(const fs::path& file, const fs::path& folder) {
+    std::error_code ec;
+    const fs::path f = fs::weakly_canonical(file, ec), d = fs::weakly_canonical(folder, ec);
+    const auto [end, _] = std::mismatch(d.begin(), d.end(), f.begin(), f.end());
+    return end == d.end();
+}
+
+}  // namespace
+
+void Install(const fs::path& extracted, const fs::path& target, const fs::path& program, const UpdateSystem& system) {
+    const bool outside = !program.empty() && !is_inside(program, target);
     fs::path backup = target;
     backup += ".old";
     std::error_code ec;
@@ -316,8 +351,12 @@ void Install(const fs::path& extracted, const fs::path& target, const UpdateSyst
             moved_old = true;
         }
         move_into_place(extracted, target);
+        if (outside) replace_program(target / g_update_program, program);
     } catch (const std::exception& e) {
-        if (moved_old) fs::rename(backup, target, ec);
+        if (moved_old) {
+            if (fs::exists(target, ec)) fs::remove_all(target, ec);
+            fs::rename(backup, target, ec);
+        }
         system.log(LOG_ERR, std::string("Updater: Install failed: ") + e.what());
         return;
     }
@@ -326,11 +365,11 @@ void Install(const fs::path& extracted, const fs::path& target, const UpdateSyst
     system.log(LOG_INFO, "Updater: Restarting to finish update");
     // The new process inherits no descriptor of this one.
     close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
-    const std::string program = (target / g_update_program).string();
-    system.log(LOG_INFO, "Updater: About to open " + target.string());
+    const std::string started = outside ? program.string() : (target / g_update_program).string();
+    system.log(LOG_INFO, "Updater: About to open " + (outside ? program : target).string());
     char name[] = "dromquilex";
     char* const argv[] = {name, nullptr};
-    system.exec(program.c_str(), argv);
+    system.exec(started.c_str(), argv);
     const int err = errno;
     system.log(LOG_ERR, std::string("Updater: Failed to restart: failed to launch extracted app: ") + std::strerror(err));
     system.exit(1);

@@ -24,7 +24,8 @@ struct UpdateTransport {
         std::string body;
     };
     using Progress = std::function<void(int received, int total)>;
-    std::function<Reply(const std::string& url, Progress progress)> get;
+    // A reply longer than `limit` bytes fails (status 0).
+    std::function<Reply(const std::string& url, Progress progress, std::uint64_t limit)> get;
     std::function<void()> cancel_all;
     std::function<void()> process;
 };
@@ -61,6 +62,7 @@ public:
     std::string current_version;
     std::string appcast_url;
     std::filesystem::path app_dir;   // the install folder
+    std::filesystem::path program;   // the running program: in app_dir, or in bin/ beside share/
     std::filesystem::path temp_dir;  // a private download folder
     int state = 0;                   // 1 checking, 2 downloading, 3 installing, 4 ready, 5 up to date, 6 failed
     int error_code = 0;
@@ -75,7 +77,9 @@ public:
     void main();
     void do_logic();
     void download_and_parse_appcast();
-    std::string download_bytes(const std::string& url);
+    std::string download_bytes(const std::string& url, std::uint64_t limit);
+    // Ends the work with code 1 once the page has asked it to stop.
+    void check_stop() const;
     void download_and_extract_fullzip();
     void prepare_to_install();
 
@@ -101,12 +105,19 @@ public:
 
 // The name of the program in the install folder, started after an install.
 inline constexpr const char* g_update_program = "dromquilex";
+// The largest feed and the largest archive that are downloaded.
+inline constexpr std::uint64_t max_feed_bytes = 64u << 10;
+inline constexpr std::uint64_t max_archive_bytes = 512u << 20;
 
 // Unpacks with /usr/bin/unzip, never overwriting and never asking.
 bool Unzip(const std::filesystem::path& archive, const std::filesystem::path& folder);
 // Replaces `target` with `extracted` and relaunches; returns only when the
 // install failed and was rolled back, or the relaunch failed after system.exit.
-void Install(const std::filesystem::path& extracted, const std::filesystem::path& target, const UpdateSystem& system);
+// When `program` (the running program) lies outside `target`, as in a
+// bin/ + share/ install, it is replaced by the new copy's program too, and
+// it is what is started; otherwise the program in `target` is.
+void Install(const std::filesystem::path& extracted, const std::filesystem::path& target,
+             const std::filesystem::path& program, const UpdateSystem& system);
 
 // The entries of a zip archive as its central directory lists them; false
 // for a damaged or zip64 archive. `link` is set for symbolic links.

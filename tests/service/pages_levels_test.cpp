@@ -262,10 +262,12 @@ TEST_F(PagesTest, DownloadTextFollowsTheProgress) {
     play.progress = {2047, 1023};
     EXPECT_EQ(play.status_text(), "Downloaded 0KB of 1KB");
     frame();
-    // No key leaves the page while the download runs.
-    GUI::inject_key_down(key(KeyCodes::Esc));
+    // Other keys wait for the download; Esc leaves it, cancelling it.
+    GUI::inject_key_down(key(KeyCodes::Space));
     EXPECT_EQ(top(), "gorvale-play?79 DE ann");
-    HTTP::cancel_all();
+    GUI::inject_key_down(key(KeyCodes::Esc));
+    EXPECT_EQ(top(), "main-menu");
+    EXPECT_EQ(HTTP::pending(), 0u);
 }
 
 TEST_F(PagesTest, SearchSendsOnlyLongQueriesAndKeepsTheCurrentReply) {

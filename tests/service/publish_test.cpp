@@ -172,6 +172,27 @@ TEST_F(PublishTest, UndecodableRepliesStopThePublication) {
     settle(3);
     EXPECT_FALSE(done);
     EXPECT_EQ(failures.size(), 2u);
+
+    // Ids that are not positive name no level: a failure, never a result.
+    const struct {
+        const char* level_reply;
+        const char* proof_reply;
+        std::size_t requests;
+    } zero_ids[] = {
+        {"{\"identity\": 0, \"instance\": 9}", "{\"play_id\": 8}", 1},
+        {"{\"identity\": 3, \"instance\": -9}", "{\"play_id\": 8}", 1},
+        {"{\"identity\": 3, \"instance\": 9}", "{\"play_id\": 0}", 2},
+    };
+    for (const auto& [level_reply, proof_reply, requests] : zero_ids) {
+        SCOPED_TRACE(level_reply);
+        server.route("POST", "/zadevididez/levels", 200, level_reply);
+        server.route("POST", "/zadevididez/instances/9/plays", 200, proof_reply);
+        const std::size_t before = failures.size();
+        ASSERT_TRUE(Gorvale::publish_level(*level, [&](Gorvale::PublishResult) { done = true; }));
+        settle(server.count() + requests);
+        EXPECT_FALSE(done);
+        EXPECT_EQ(failures.size(), before + 1);
+    }
 }
 
 TEST_F(PublishTest, NothingIsSentWithoutMapOrValidProof) {

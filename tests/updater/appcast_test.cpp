@@ -105,4 +105,28 @@ TEST(Appcast, OnATieTheChainCompletedFirstWins) {
     EXPECT_EQ(names(DeltaChainFind(list, "1", "2")), "b ");
 }
 
+TEST(Appcast, OnlyTheFirstLinesOfAFeedAreRead) {
+    std::string text;
+    for (std::size_t i = 0; i < max_feed_lines + 5; ++i) text += "delta 1.0.0 1.0.1 linux 1 https://u/d\n";
+    text += "version 9.0.0 linux 1 https://u/late.zip\n";
+    Appcast feed;
+    parse(feed, text);
+    EXPECT_EQ(feed.deltas.size(), max_feed_lines);
+    EXPECT_TRUE(feed.fullzips.empty());
+}
+
+TEST(Appcast, AChainThroughManyDoubledStepsIsFoundAtOnce) {
+    // Two patches per step over 40 steps: 2^40 chains, one cheapest.
+    std::vector<Appcast::Delta> list;
+    for (int i = 0; i < 40; ++i) {
+        list.push_back({"slow", std::to_string(i), std::to_string(i + 1), 9});
+        list.push_back({"fast", std::to_string(i), std::to_string(i + 1), 2});
+    }
+    list.push_back({"back", "40", "0", 0});
+    const DeltaChain chain = DeltaChainFind(list, "0", "40");
+    ASSERT_EQ(chain.size(), 40u);
+    EXPECT_EQ(DeltaChainSize(chain), 80u);
+    EXPECT_TRUE(DeltaChainFind(list, "0", "0").empty());
+}
+
 }  // namespace

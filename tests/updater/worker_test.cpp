@@ -89,7 +89,9 @@ class PumpTransport {
 public:
     UpdateTransport bind() {
         UpdateTransport t;
-        t.get = [this](const std::string& url, UpdateTransport::Progress progress) { return get(url, progress); };
+        t.get = [this](const std::string& url, UpdateTransport::Progress progress, std::uint64_t limit) {
+            return get(url, progress, limit);
+        };
         t.cancel_all = [this] {
             std::lock_guard<std::mutex> lock(mutex_);
             cancel_ = true;
@@ -123,12 +125,13 @@ private:
     struct Pending {
         std::string url;
         UpdateTransport::Progress progress;
+        std::uint64_t limit = 0;
         UpdateTransport::Reply reply;
         bool finished = false;
     };
 
-    UpdateTransport::Reply get(const std::string& url, UpdateTransport::Progress progress) {
-        Pending p{url, progress, {}, false};
+    UpdateTransport::Reply get(const std::string& url, UpdateTransport::Progress progress, std::uint64_t limit) {
+        Pending p{url, progress, limit, {}, false};
         std::unique_lock<std::mutex> lock(mutex_);
         queue_.push_back(&p);
         done_.wait(lock, [&] { return p.finished; });
@@ -141,6 +144,7 @@ private:
         client.set_connection_timeout(2);
         auto res = client.Get(p.url.substr(slash));
         if (!res) return;
+        if (p.limit && res->body.size() > p.limit) return;  // the transport fails a reply over its limit
         p.reply.status = res->status;
         p.reply.body = res->body;
         p.progress(static_cast<int>(res->body.size()), static_cast<int>(res->body.size()));
@@ -287,7 +291,7 @@ TEST_F(WorkerTest, FailuresEndInStateSixWithTheirCodeAndText) {
         {"the archive is refused",
          [&] {
              serve("/u/2.3.0.zip", 403, "no");
-             return "version 2.3.0 linux 1 " + url("/u/2.3.0.zip") + " 00 00\n";
+             return "version 2.3.0 linux 100 " + url("/u/2.3.0.zip") + " 00 00\n";
          },
          {6, 2, "Download failed (403)"}},
         {"two top-level entries",
@@ -305,7 +309,7 @@ TEST_F(WorkerTest, FailuresEndInStateSixWithTheirCodeAndText) {
         {"no signature",
          [&] {
              serve("/u/2.3.0.zip", 200, good_archive());
-             return "version 2.3.0 linux 1 " + url("/u/2.3.0.zip") + "\n";
+             return "version 2.3.0 linux " + std::to_string(good_archive().size()) + " " + url("/u/2.3.0.zip") + "\n";
          },
          {6, 4, "The update failed its signature check"}},
         {"a version that is a path", [&] { return offer("../../x", good_archive()); },
@@ -318,6 +322,28 @@ TEST_F(WorkerTest, FailuresEndInStateSixWithTheirCodeAndText) {
          {6, 3, "Unsafe entry in the update: /tmp/evil"}},
         {"a link", [&] { return offer("2.3.0", zip({{"Dromquilex/dromquilex", "/bin/sh", 0120777}})); },
          {6, 3, "Unsafe entry in the update: Dromquilex/dromquilex"}},
+        {"an archive longer than its size word",
+         [&] {
+             std::string line = offer("2.3.0", good_archive());
+             const std::string size = " " + std::to_string(good_archive().size()) + " ";
+             return line.replace(line.find(size), size.size(), " 100 ");
+         },
+         {6, 1, "Could not contact the server."}},
+        {"no size word",
+         [&] {
+             std::string line = offer("2.3.0", good_archive());
+             const std::string size = " " + std::to_string(good_archive().size()) + " ";
+             return line.replace(line.find(size), size.size(), " 0 ");
+         },
+         {6, 4, "Bad size in the update feed"}},
+        {"a valid signature with a wrong digest",
+         [&] {
+             std::string line = offer("2.3.0", good_archive());
+             const std::size_t digest = line.find(' ', line.find(url("/u/"))) + 1;
+             line[digest] = line[digest] == '0' ? '1' : '0';
+             return line;
+         },
+         {6, 4, "The update failed its signature check"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -336,6 +362,23 @@ TEST_F(WorkerTest, FailuresEndInStateSixWithTheirCodeAndText) {
         EXPECT_FALSE(fs::exists(root / "evil"));
         EXPECT_FALSE(fs::exists(root.parent_path() / "x.zip"));
     }
+}
+
+TEST_F(WorkerTest, AFeedWithALongPatchChainIsReadPromptly) {
+    // Thirty versions, each with two patches to the next: a walk over every
+    // chain would take hours.
+    std::string feed = offer("2.3.0", good_archive());
+    for (int i = 0; i < 30; ++i)
+        for (int k = 0; k < 2; ++k)
+            feed += "delta 2.2." + std::to_string(5 + i) + " 2.2." + std::to_string(6 + i) + " linux " +
+                    std::to_string(10 + k) + " " + url("/d") + "\n";
+    feed += "delta 2.2.35 2.3.0 linux 1 " + url("/d") + "\n";
+    serve("/updates", 200, feed);
+    auto u = make();
+    run(*u);
+    expect(*u, {4, 0, ""});
+    EXPECT_EQ(u->chain.size(), 31u);
+    EXPECT_EQ(DeltaChainSize(u->chain), 301u);
 }
 
 TEST_F(WorkerTest, AnUnreachableServerIsCodeOne) {
@@ -402,7 +445,7 @@ TEST_F(InstallTest, TheNewCopyReplacesTheOldAndIsStarted) {
     if (child == 0) {
         UpdateSystem s = system_logging_to(root / "log");
         s.exit = [](int status) { _exit(status); };
-        Install(extracted, target, s);
+        Install(extracted, target, target / "dromquilex", s);
         _exit(3);  // Install never returns after a successful swap
     }
     int status = 0;
@@ -418,6 +461,31 @@ TEST_F(InstallTest, TheNewCopyReplacesTheOldAndIsStarted) {
                                        std::to_string(LOG_INFO) + " Updater: About to open " + target.string() + "\n");
 }
 
+TEST_F(InstallTest, ABinAndShareInstallIsUpdatedAsOneAndTheBinProgramStarted) {
+    // share/dromquilex holds the data, bin/dromquilex is the program that runs.
+    const fs::path share = root / "share/dromquilex", bin = root / "bin/dromquilex";
+    fs::create_directories(share.parent_path());
+    fs::rename(target, share);
+    write(bin, "old program", fs::perms::owner_all);
+    const fs::path from = root / "cache/2.3.0/dromquilex";
+    fs::create_directories(from.parent_path());
+    fs::rename(extracted, from);
+    std::vector<std::string> log, started;
+    UpdateSystem s;
+    s.log = [&](int, const std::string& line) { log.push_back(line); };
+    s.exec = [&](const char* path, char* const*) -> int {
+        started.push_back(path);
+        return -1;
+    };
+    s.exit = [&](int) {};
+    Install(from, share, bin, s);
+    EXPECT_EQ(started, std::vector<std::string>{bin.string()});
+    EXPECT_EQ(slurp(bin), slurp(share / "dromquilex")) << "the program in bin/ is the new one";
+    EXPECT_EQ(slurp(share / "new.txt"), "new");
+    EXPECT_TRUE((fs::status(bin).permissions() & fs::perms::owner_exec) != fs::perms::none);
+    EXPECT_FALSE(fs::exists(root / "bin/.dromquilex.new"));
+}
+
 TEST_F(InstallTest, AFailedSwapPutsTheOldCopyBack) {
     fs::remove_all(extracted);  // nothing to move into place
     std::vector<std::string> log;
@@ -428,7 +496,7 @@ TEST_F(InstallTest, AFailedSwapPutsTheOldCopyBack) {
         return -1;
     };
     s.exit = [&](int) { ADD_FAILURE() << "exited after a failed install"; };
-    Install(extracted, target, s);
+    Install(extracted, target, target / "dromquilex", s);
     EXPECT_EQ(slurp(target / "old.txt"), "old");
     EXPECT_FALSE(fs::exists(root / "Dromquilex.old"));
     ASSERT_EQ(log.size(), 1u);
@@ -448,7 +516,7 @@ TEST_F(InstallTest, AFailedStartIsLoggedAndExits) {
         return -1;
     };
     s.exit = [&](int status) { exited = status; };
-    Install(extracted, target, s);
+    Install(extracted, target, target / "dromquilex", s);
     EXPECT_EQ(started, (std::vector<std::string>{(target / "dromquilex").string(), "dromquilex"}));
     EXPECT_EQ(exited, 1);
     ASSERT_EQ(log.size(), 3u);
