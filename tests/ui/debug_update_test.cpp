@@ -35,7 +35,7 @@ protected:
         GTEST_FLAG_SET(death_test_style, "threadsafe");
         if (slow_network) {
             host.on_update_transport = [g = gate](UpdateTransport& t) {
-                t.get = [g](const std::string&, const UpdateTransport::Progress&) {
+                t.get = [g](const std::string&, const UpdateTransport::Progress&, std::uint64_t) {
                     std::unique_lock<std::mutex> lock(g->m);
                     ++g->requests;
                     g->cv.wait(lock, [&] { return g->open; });
@@ -51,7 +51,7 @@ protected:
             };
         } else if (status) {
             host.on_update_transport = [s = status](UpdateTransport& t) {
-                t.get = [s](const std::string&, const UpdateTransport::Progress&) {
+                t.get = [s](const std::string&, const UpdateTransport::Progress&, std::uint64_t) {
                     return UpdateTransport::Reply{s, "server says no"};
                 };
                 t.cancel_all = [] {};
