@@ -293,6 +293,12 @@ void Quest::begin_level(int level, Map* map) {
     if (coin_masks[level]) restore_coins(map, coin_masks[level]);
 }
 
+const std::vector<std::string>& Quest::script_kinds() {
+    static const std::vector<std::string> kinds = {"Safe", "Unsafe", "Pedestal", "Frame", "Gun1U",
+                                                   "CPU",  "Floor1", "Entrance", "Coin"};
+    return kinds;
+}
+
 void Quest::end_level(int level, const LevelResult& result, Map* map) {
     if (level <= 0 || level >= levels || !map) return;
     MapScope scope(map);

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "engine/grid.hpp"
 
@@ -89,6 +90,9 @@ public:
     // A story event of the current level (a CPU was shot); the argument is
     // not used.
     void event(int);
+    // The kinds that the level scripts above look for in a map (what they
+    // turn, move or count): the built-in levels must show each of them.
+    static const std::vector<std::string>& script_kinds();
 
     // The text of "QLF" or "QLM": " k v" for every non-zero entry 0-254.
     std::string flags_text() const;

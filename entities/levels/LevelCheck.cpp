@@ -1,0 +1,254 @@
+#include "entities/levels/LevelCheck.hpp"
+
+#include <array>
+#include <deque>
+#include <sstream>
+#include <unordered_map>
+
+#include "engine/Archetype.hpp"
+#include "engine/Game.hpp"
+#include "engine/MapFile.hpp"
+#include "engine/MapUtils.hpp"
+#include "entities/levels/PlayLevel.hpp"
+
+namespace qar::levels {
+
+namespace {
+
+// The moves the search tries from every state, in this order.
+const std::array<Move, 7> k_moves = {Move{Move::Up}, Move{Move::Left},       Move{Move::Down},
+                                     Move{Move::Right}, Move{Move::Wait, 9}, Move{Move::PickupDrop},
+                                     Move{Move::UseItem}};
+
+enum class Outcome : std::uint8_t { Live, Won, Lost };
+
+Outcome outcome_of(const Game& game) {
+    const std::uint16_t flags = game.result.flags;
+    if (!(flags & LevelResult::Ended)) return Outcome::Live;
+    return (flags & LevelResult::Won) ? Outcome::Won : Outcome::Lost;
+}
+
+// The game never records here, so that no state ever writes a replay or a
+// save point; each state is adopted afresh from its map bytes.
+void adopt(Game& game, const std::string& bytes) {
+    std::istringstream in(bytes);
+    game.set_map(load_map(in).release(), false);
+    game.result.flags = 0;
+}
+
+Outcome play(Game& game, const std::string& from, const std::vector<Move>& moves) {
+    adopt(game, from);
+    play_moves(game, moves);
+    return outcome_of(game);
+}
+
+// States are told apart by a pair of independent 64-bit hashes of their
+// bytes, which keeps the table small enough for large searches.
+struct Key {
+    std::uint64_t a, b;
+    bool operator==(const Key&) const = default;
+};
+struct KeyHash {
+    std::size_t operator()(const Key& k) const { return std::size_t(k.a ^ (k.b * 0x9e3779b97f4a7c15ull)); }
+};
+Key key_of(const std::string& bytes) {
+    std::uint64_t fnv = 0xcbf29ce484222325ull;
+    for (const unsigned char c : bytes) fnv = (fnv ^ c) * 0x100000001b3ull;
+    return {fnv, std::hash<std::string>{}(bytes)};
+}
+
+struct Node {
+    int parent = -1;
+    int move = -1;  // index into k_moves
+    int depth = 0;
+    Outcome outcome = Outcome::Live;
+    bool expanded = false;
+    std::vector<int> next;
+};
+
+std::vector<Move> path_to(const std::vector<Node>& nodes, int n) {
+    std::vector<Move> out;
+    for (; nodes[n].parent >= 0; n = nodes[n].parent) out.push_back(k_moves[nodes[n].move]);
+    return {out.rbegin(), out.rend()};
+}
+
+int count_moves(const std::vector<Move>& moves) {
+    int n = 0;
+    for (const Move& m : moves) n += m.kind != Move::Wait;
+    return n;
+}
+
+}  // namespace
+
+std::string move_string(const std::vector<Move>& moves) {
+    static const char* const words[] = {"U", "L", "D", "R", "P", "X"};
+    std::string out;
+    for (const Move& m : moves) {
+        if (!out.empty()) out += ' ';
+        out += m.kind == Move::Wait ? "w" + std::to_string(m.ticks) : words[m.kind];
+    }
+    return out;
+}
+
+namespace {
+
+void add_kinds(Map* map, std::set<std::string>& kinds) {
+    MapScope scope(map);
+    MapUtils::for_all_entities(map, [&](Entity& e) { kinds.insert(e.get_archetype()->name); });
+}
+
+std::vector<std::string> cells_of(const std::string& row) {
+    std::vector<std::string> cells;
+    std::string cell;
+    for (std::size_t i = row.find('|') + 1; i < row.size(); ++i) {
+        if (row[i] != '|') {
+            cell += row[i];
+            continue;
+        }
+        const auto first = cell.find_first_not_of(' ');
+        cells.push_back(first == std::string::npos ? "" : cell.substr(first, cell.find_last_not_of(' ') - first + 1));
+        cell.clear();
+    }
+    return cells;
+}
+
+}  // namespace
+
+LevelCheck check_level(const std::string& text, int level_number, const SearchLimits& limits) {
+    TextLevel level = compile_level(text);
+    if (level.solution.empty()) throw LevelError(0, "the level has no solution line");
+    LevelCheck check;
+    add_kinds(level.map.get(), check.kinds);
+    const std::vector<Move> solution = parse_moves(level.solution);
+    check.solution_moves = count_moves(solution);
+
+    // The start, after the level's scripts, as the game starts it.
+    Game game;
+    game.set_map(level.map.release(), true);
+    if (level_number > 0) game.quest.begin_level(level_number, game.get_map());
+    const std::string start = save_map_bytes(game.get_map());
+    add_kinds(game.get_map(), check.kinds);
+
+    check.solution_wins = play(game, start, solution) == Outcome::Won;
+
+    std::vector<Node> nodes(1);
+    std::vector<std::string> pending_bytes(1, start);  // bytes of states not yet expanded
+    std::unordered_map<Key, int, KeyHash> seen{{key_of(start), 0}};
+    std::deque<int> queue{0};
+    int first_win = -1;
+    bool stopped = false;
+    while (!queue.empty()) {
+        const int n = queue.front();
+        if (int(nodes.size()) >= limits.max_states) {
+            stopped = true;
+            break;
+        }
+        queue.pop_front();
+        const std::string from = std::move(pending_bytes[n]);
+        pending_bytes[n].clear();
+        nodes[n].expanded = true;
+        for (int m = 0; m < int(k_moves.size()); ++m) {
+            const Outcome outcome = play(game, from, {k_moves[m]});
+            std::string bytes = save_map_bytes(game.get_map());
+            const auto [it, fresh] = seen.emplace(key_of(bytes), int(nodes.size()));
+            if (fresh) {
+                Node child;
+                child.parent = n;
+                child.move = m;
+                child.depth = nodes[n].depth + 1;
+                child.outcome = outcome;
+                nodes.push_back(child);
+                pending_bytes.push_back(outcome == Outcome::Live ? std::move(bytes) : std::string());
+                if (outcome == Outcome::Live) queue.push_back(it->second);
+                if (outcome == Outcome::Won && first_win < 0) first_win = it->second;
+            }
+            if (it->second != n) nodes[n].next.push_back(it->second);
+        }
+    }
+    check.states = int(nodes.size());
+    check.complete = !stopped;
+    // Every state of depth d was expanded when the queue's head lies deeper.
+    check.depth = stopped ? nodes[queue.front()].depth : nodes.back().depth;
+
+    if (first_win >= 0) {
+        std::vector<Move> win = path_to(nodes, first_win);
+        // A map adopted from its bytes runs its actors in row order, which
+        // may differ from the live game's order: only a replayed win counts.
+        if (play(game, start, win) == Outcome::Won) {
+            check.shortest_win = std::move(win);
+            check.found_win = true;
+        }
+    }
+
+    // A state may still be won when a win or an unexpanded state can be
+    // reached from it; every other expanded live state is dead.
+    std::vector<std::vector<int>> back(nodes.size());
+    for (int n = 0; n < int(nodes.size()); ++n)
+        for (const int to : nodes[n].next) back[to].push_back(n);
+    std::vector<char> hopeful(nodes.size(), 0);
+    std::deque<int> spread;
+    for (int n = 0; n < int(nodes.size()); ++n) {
+        const bool open = nodes[n].outcome == Outcome::Live && !nodes[n].expanded;
+        if (nodes[n].outcome == Outcome::Won || open) {
+            hopeful[n] = 1;
+            spread.push_back(n);
+        }
+    }
+    while (!spread.empty()) {
+        const int n = spread.front();
+        spread.pop_front();
+        for (const int from : back[n])
+            if (!hopeful[from]) {
+                hopeful[from] = 1;
+                spread.push_back(from);
+            }
+    }
+    int first_dead = -1;
+    for (int n = 0; n < int(nodes.size()); ++n) {
+        if (hopeful[n] || nodes[n].outcome != Outcome::Live) continue;
+        ++check.dead_states;
+        if (first_dead < 0) first_dead = n;  // nodes are numbered in breadth-first order
+    }
+    if (first_dead >= 0) check.to_dead = path_to(nodes, first_dead);
+    return check;
+}
+
+std::vector<std::string> level_faults(const LevelCheck& c, bool tutorial) {
+    std::vector<std::string> faults;
+    if (!c.solution_wins) faults.push_back("the solution does not win");
+    if (c.has_shortcut())
+        faults.push_back("a win in " + std::to_string(c.shortest_win.size()) + " moves is shorter than the solution's " +
+                         std::to_string(c.solution_moves) + ": " + move_string(c.shortest_win));
+    // A stopped search that found no dead state proves nothing either way.
+    if (!tutorial && c.complete && c.dead_states == 0)
+        faults.push_back("all " + std::to_string(c.states) +
+                         " reachable states can still be won: the level cannot be failed (a tutorial says so in "
+                         "the README)");
+    return faults;
+}
+
+std::map<int, bool> read_level_table(const std::string& markdown) {
+    std::map<int, bool> rows;
+    std::istringstream in(markdown);
+    int tutorial_column = -1;
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind('|', 0) != 0) {
+            tutorial_column = -1;  // a table ends at its first other line
+            continue;
+        }
+        const std::vector<std::string> cells = cells_of(line);
+        if (cells.empty()) continue;
+        const bool number = !cells[0].empty() && cells[0].find_first_not_of("0123456789") == std::string::npos;
+        if (!number) {
+            for (int i = 0; i < int(cells.size()); ++i)
+                if (cells[i] == "tutorial") tutorial_column = i;
+            continue;
+        }
+        const bool tutorial = tutorial_column >= 0 && tutorial_column < int(cells.size()) &&
+                              cells[tutorial_column] == "yes";
+        rows[std::stoi(cells[0])] = tutorial;
+    }
+    return rows;
+}
+
+}  // namespace qar::levels

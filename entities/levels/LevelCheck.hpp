@@ -1,0 +1,69 @@
+#pragma once
+// The level checker: what a designer wants to know about a puzzle before it
+// ships. It plays the level's solution, then searches the level breadth
+// first over the running game's own rules, one move at a time (each of the
+// four directions, a wait of one move, pick up or drop, use the item), with
+// every reached state told apart by its map bytes. From the searched states
+// it tells the shortest win it found and the states from which no win can
+// be reached any more (dead states: the level can be failed).
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "entities/levels/TextLevel.hpp"
+
+namespace qar::levels {
+
+struct SearchLimits {
+    // The search stops expanding once it has seen this many states.
+    int max_states = 20000;
+};
+
+struct LevelCheck {
+    int solution_moves = 0;  // moves of the solution line, waits not counted
+    bool solution_wins = false;
+
+    int states = 0;         // distinct states seen
+    bool complete = false;  // every reachable state was expanded
+    int depth = 0;          // every move string of at most this many moves was tried
+
+    // The shortest win the search found (a wait of one move counts as a
+    // move), replayed from the start to be sure; empty when none was found.
+    std::vector<Move> shortest_win;
+    bool found_win = false;
+
+    // Expanded live states from which the searched moves reach no win and
+    // no state left unexpanded: provably lost.
+    int dead_states = 0;
+    std::vector<Move> to_dead;  // the shortest way into one of them
+
+    // The kinds the level's map holds, as written and as the level's
+    // scripts turn them at the start.
+    std::set<std::string> kinds;
+
+    // A win shorter than the solution: the level has a hole.
+    bool has_shortcut() const { return found_win && int(shortest_win.size()) < solution_moves; }
+    // The search went as deep as the solution is long.
+    bool searched_past_solution() const { return complete || depth >= solution_moves - 1; }
+};
+
+// Checks a text level; `level_number` > 0 applies the campaign's level
+// scripts of that built-in level to the start, as the game does. Throws
+// LevelError for a level that does not compile or has no solution.
+LevelCheck check_level(const std::string& text, int level_number, const SearchLimits& limits = {});
+
+// A move list as a move string ("R R w9 P").
+std::string move_string(const std::vector<Move>& moves);
+
+// What keeps a checked level from shipping, one line each; none when it
+// may ship. Only a tutorial may be impossible to fail; a search that
+// stopped before it found a dead state leaves that question open.
+std::vector<std::string> level_faults(const LevelCheck& check, bool tutorial);
+
+// The levels the tables of the levels README name, each with its tutorial
+// flag: a row whose "tutorial" column says "yes" is a tutorial.
+std::map<int, bool> read_level_table(const std::string& markdown);
+
+}  // namespace qar::levels

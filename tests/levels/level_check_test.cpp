@@ -1,0 +1,157 @@
+// The level checker on small levels whose answers are known, then its
+// verdict on every built-in level: the solution wins, the search finds no
+// shorter win, the level can be failed unless the README's table calls it a
+// tutorial; and every kind a player should meet is in some level.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <iostream>
+#include <string>
+
+#include "entities/levels/LevelCheck.hpp"
+#include "tools/levelc/builtin_levels.hpp"
+#include "tools/levelc/kind_coverage.hpp"
+
+namespace qar::levels {
+namespace {
+
+namespace fs = std::filesystem;
+
+// While the campaign's levels are still being written, placeholders, rows
+// missing from the README and kinds no level shows are reported, not
+// failed. Set to true once every built-in level is designed.
+constexpr bool k_content_complete = false;
+
+// As deep as stays fast in the sanitized build: small levels are searched
+// whole, larger ones as far as this many states reach.
+const SearchLimits k_limits{4000};
+
+const fs::path k_levels = QAR_LEVELS_DIR;
+
+// A corridor: nothing to decide and nothing to lose.
+const char* const k_corridor = R"(
+solution R R
+legend
+. Floor
+# Wall
+P Floor Player
+E Exit
+grid
+#####
+#P.E#
+#####
+)";
+
+// A crumbling stone before the exit: stepping off it anywhere but onto the
+// exit leaves a pit in the only way. The solution takes a detour.
+const char* const k_crumble = R"(
+solution D R U R R
+legend
+. Floor
+# Wall
+1 Floor1
+P Floor Player
+E Exit
+grid
+######
+#P.1E#
+#..###
+######
+)";
+
+TEST(LevelChecker, TellsAnUnfailableLevelFromOneThatCanBeLostAndFindsTheShorterWin) {
+    const LevelCheck corridor = check_level(k_corridor, 0, k_limits);
+    EXPECT_TRUE(corridor.solution_wins);
+    EXPECT_TRUE(corridor.complete);
+    EXPECT_EQ(corridor.dead_states, 0);
+    EXPECT_EQ(move_string(corridor.shortest_win), "R R");
+    EXPECT_FALSE(corridor.has_shortcut());
+    EXPECT_TRUE(level_faults(corridor, true).empty());
+    EXPECT_EQ(level_faults(corridor, false).size(), 1u) << "only a tutorial may be impossible to fail";
+
+    const LevelCheck crumble = check_level(k_crumble, 0, k_limits);
+    EXPECT_TRUE(crumble.solution_wins);
+    EXPECT_EQ(crumble.solution_moves, 5);
+    EXPECT_TRUE(crumble.complete);
+    EXPECT_GT(crumble.dead_states, 0);
+    EXPECT_EQ(move_string(crumble.to_dead), "R R L") << "off the stone the wrong way";
+    EXPECT_EQ(move_string(crumble.shortest_win), "R R R");
+    EXPECT_TRUE(crumble.has_shortcut());
+    EXPECT_EQ(level_faults(crumble, false).size(), 1u);
+    EXPECT_TRUE(crumble.kinds.count("Floor1"));
+}
+
+TEST(LevelChecker, AStoppedSearchNeverCallsAStateDeadThatItDidNotFinish) {
+    const LevelCheck crumble = check_level(k_crumble, 0, SearchLimits{3});
+    EXPECT_FALSE(crumble.complete);
+    EXPECT_EQ(crumble.dead_states, 0);
+    EXPECT_FALSE(crumble.found_win);
+    EXPECT_TRUE(crumble.solution_wins);
+    EXPECT_TRUE(level_faults(crumble, false).empty());
+}
+
+TEST(LevelChecker, ALosingSolutionAndAMissingOneAreFaults) {
+    std::string losing = k_corridor;
+    losing.replace(losing.find("solution R R"), 12, "solution R");
+    EXPECT_FALSE(check_level(losing, 0, k_limits).solution_wins);
+    EXPECT_FALSE(level_faults(check_level(losing, 0, k_limits), true).empty());
+
+    std::string none = k_corridor;
+    none.replace(none.find("solution R R"), 12, "");
+    EXPECT_THROW(check_level(none, 0, k_limits), LevelError);
+}
+
+TEST(LevelChecker, ReadsTheTutorialFlagOfEveryTableRow) {
+    const auto rows = read_level_table(
+        "# Levels\n\n| level | title | tutorial |\n|---|---|---|\n| 1 | First | yes |\n| 2 | Second |  |\n\n"
+        "Special levels:\n\n| level | title |\n|---|---|\n| 200 | Quest |\n");
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_TRUE(rows.at(1));
+    EXPECT_FALSE(rows.at(2));
+    EXPECT_FALSE(rows.at(200));
+}
+
+class BuiltinLevelCheck : public ::testing::TestWithParam<int> {};
+
+TEST_P(BuiltinLevelCheck, WinsHasNoShortcutAndCanBeFailedUnlessATutorial) {
+    const int n = GetParam();
+    std::string placeholder, readme;
+    ASSERT_TRUE(read_level_text(k_levels / "placeholder.txt", placeholder));
+    ASSERT_TRUE(read_level_text(k_levels / "README.md", readme));
+    bool own = false;
+    const std::string text = builtin_level_text(k_levels, n, placeholder, &own);
+    const auto rows = read_level_table(readme);
+    const auto row = rows.find(n);
+    if (!own || row == rows.end()) {
+        const std::string missing = !own ? "is still the placeholder" : "has no row in the README's tables";
+        if (k_content_complete) ADD_FAILURE() << "level " << n << " " << missing;
+        else std::cout << "level " << n << " " << missing << "\n";
+        if (!own) return;
+    }
+    const bool tutorial = row != rows.end() && row->second;
+    const LevelCheck check = check_level(text, n, k_limits);
+    for (const std::string& fault : level_faults(check, tutorial)) ADD_FAILURE() << "level " << n << ": " << fault;
+    if (!tutorial && !check.complete && !check.dead_states)
+        std::cout << "level " << n << ": no dead state among the first " << check.states << " states\n";
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, BuiltinLevelCheck, ::testing::ValuesIn(builtin_level_numbers()),
+                         [](const auto& info) { return builtin_level_name(info.param); });
+
+TEST(BuiltinLevelCoverage, EveryKindToMeetIsInSomeLevel) {
+    std::set<std::string> used;
+    for (const int n : builtin_level_numbers()) {
+        std::string text;
+        if (!read_level_text(k_levels / (builtin_level_name(n) + ".txt"), text)) continue;
+        const std::set<std::string> kinds = check_level(text, n, SearchLimits{1}).kinds;
+        used.insert(kinds.begin(), kinds.end());
+    }
+    const std::vector<std::string> unused = unused_kinds(used);
+    std::string list;
+    for (const std::string& k : unused) list += " " + k;
+    if (k_content_complete) EXPECT_TRUE(unused.empty()) << unused.size() << " kinds are in no level:" << list;
+    else std::cout << unused.size() << " kinds are in no level:" << list << "\n";
+}
+
+}  // namespace
+}  // namespace qar::levels
