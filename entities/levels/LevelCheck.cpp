@@ -9,16 +9,30 @@
 #include "engine/Game.hpp"
 #include "engine/MapFile.hpp"
 #include "engine/MapUtils.hpp"
+#include "entities/item.hpp"
 #include "entities/levels/PlayLevel.hpp"
 
 namespace qar::levels {
 
 namespace {
 
-// The moves the search tries from every state, in this order.
+// The moves the search tries from every state, in this order; the last two
+// only where there is an item to take or use.
 const std::array<Move, 7> k_moves = {Move{Move::Up}, Move{Move::Left},       Move{Move::Down},
                                      Move{Move::Right}, Move{Move::Wait, 9}, Move{Move::PickupDrop},
                                      Move{Move::UseItem}};
+constexpr int k_moves_without_items = 5;
+
+// Without items P and X would only wait a tick, and splitting every wait
+// into ticks would multiply the states of a level with a bullet in flight.
+bool has_items(Map* map) {
+    bool found = false;
+    MapScope scope(map);
+    MapUtils::for_all_entities(map, [&](Entity& e) {
+        if (dynamic_cast<const Item*>(&e) || e.e_get_inventory()) found = true;
+    });
+    return found;
+}
 
 enum class Outcome : std::uint8_t { Live, Won, Lost };
 
@@ -131,6 +145,7 @@ LevelCheck check_level(const std::string& text, int level_number, const SearchLi
 
     check.solution_wins = play(game, start, solution) == Outcome::Won;
 
+    const int moves = has_items(game.get_map()) ? int(k_moves.size()) : k_moves_without_items;
     std::vector<Node> nodes(1);
     std::vector<std::string> pending_bytes(1, start);  // bytes of states not yet expanded
     std::unordered_map<Key, int, KeyHash> seen{{key_of(start), 0}};
@@ -147,7 +162,7 @@ LevelCheck check_level(const std::string& text, int level_number, const SearchLi
         const std::string from = std::move(pending_bytes[n]);
         pending_bytes[n].clear();
         nodes[n].expanded = true;
-        for (int m = 0; m < int(k_moves.size()); ++m) {
+        for (int m = 0; m < moves; ++m) {
             const Outcome outcome = play(game, from, {k_moves[m]});
             std::string bytes = save_map_bytes(game.get_map());
             const auto [it, fresh] = seen.emplace(key_of(bytes), int(nodes.size()));
