@@ -3,12 +3,14 @@
 #include <array>
 #include <deque>
 #include <sstream>
+#include <string_view>
 #include <unordered_map>
 
 #include "engine/Archetype.hpp"
 #include "engine/Game.hpp"
 #include "engine/MapFile.hpp"
 #include "engine/MapUtils.hpp"
+#include "engine/grid.hpp"
 #include "entities/item.hpp"
 #include "entities/levels/PlayLevel.hpp"
 
@@ -65,10 +67,18 @@ struct Key {
 struct KeyHash {
     std::size_t operator()(const Key& k) const { return std::size_t(k.a ^ (k.b * 0x9e3779b97f4a7c15ull)); }
 };
-Key key_of(const std::string& bytes) {
+// The key leaves out the random generator that ends the bytes: each shot
+// and blast draws from it, so that a gun stepped on again and again would
+// make every visit a new state. The generator drives only random enemies
+// and the spread of bullets and blasts.
+Key key_of(const std::string& bytes, Map* map) {
+    std::ostringstream generator, trailer;
+    generator << map->rng;
+    write_short_string(trailer, generator.str());
+    const std::string_view state(bytes.data(), bytes.size() - trailer.str().size());
     std::uint64_t fnv = 0xcbf29ce484222325ull;
-    for (const unsigned char c : bytes) fnv = (fnv ^ c) * 0x100000001b3ull;
-    return {fnv, std::hash<std::string>{}(bytes)};
+    for (const unsigned char c : state) fnv = (fnv ^ c) * 0x100000001b3ull;
+    return {fnv, std::hash<std::string_view>{}(state)};
 }
 
 struct Node {
@@ -141,6 +151,7 @@ LevelCheck check_level(const std::string& text, int level_number, const SearchLi
     game.set_map(level.map.release(), true);
     if (level_number > 0) game.quest.begin_level(level_number, game.get_map());
     const std::string start = save_map_bytes(game.get_map());
+    const Key start_key = key_of(start, game.get_map());
     add_kinds(game.get_map(), check.kinds);
 
     check.solution_wins = play(game, start, solution) == Outcome::Won;
@@ -148,7 +159,7 @@ LevelCheck check_level(const std::string& text, int level_number, const SearchLi
     const int moves = has_items(game.get_map()) ? int(k_moves.size()) : k_moves_without_items;
     std::vector<Node> nodes(1);
     std::vector<std::string> pending_bytes(1, start);  // bytes of states not yet expanded
-    std::unordered_map<Key, int, KeyHash> seen{{key_of(start), 0}};
+    std::unordered_map<Key, int, KeyHash> seen{{start_key, 0}};
     std::deque<int> queue{0};
     int first_win = -1;
     bool stopped = false;
@@ -165,7 +176,7 @@ LevelCheck check_level(const std::string& text, int level_number, const SearchLi
         for (int m = 0; m < moves; ++m) {
             const Outcome outcome = play(game, from, {k_moves[m]});
             std::string bytes = save_map_bytes(game.get_map());
-            const auto [it, fresh] = seen.emplace(key_of(bytes), int(nodes.size()));
+            const auto [it, fresh] = seen.emplace(key_of(bytes, game.get_map()), int(nodes.size()));
             if (fresh) {
                 Node child;
                 child.parent = n;
