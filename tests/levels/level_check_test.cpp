@@ -1,7 +1,6 @@
-// The level checker on small levels whose answers are known, then its
-// verdict on every built-in level: the solution wins, the search finds no
-// shorter win, the level can be failed unless the README's table calls it a
-// tutorial; and every kind a player should meet is in some level.
+// The level checker on small levels whose answers are known, and every kind
+// a player should meet shown by some built-in level. The checker's verdict
+// on each built-in level runs in tools/levelc (qar_levelcheck).
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -17,13 +16,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// While the campaign's levels are still being written, placeholders, rows
-// missing from the README and kinds no level shows are reported, not
-// failed. Set to true once every built-in level is designed.
-constexpr bool k_content_complete = false;
-
-// As deep as stays fast in the sanitized build: small levels are searched
-// whole, larger ones as far as this many states reach.
 const SearchLimits k_limits{4000};
 
 const fs::path k_levels = QAR_LEVELS_DIR;
@@ -111,33 +103,6 @@ TEST(LevelChecker, ReadsTheTutorialFlagOfEveryTableRow) {
     EXPECT_FALSE(rows.at(200));
 }
 
-class BuiltinLevelCheck : public ::testing::TestWithParam<int> {};
-
-TEST_P(BuiltinLevelCheck, WinsHasNoShortcutAndCanBeFailedUnlessATutorial) {
-    const int n = GetParam();
-    std::string placeholder, readme;
-    ASSERT_TRUE(read_level_text(k_levels / "placeholder.txt", placeholder));
-    ASSERT_TRUE(read_level_text(k_levels / "README.md", readme));
-    bool own = false;
-    const std::string text = builtin_level_text(k_levels, n, placeholder, &own);
-    const auto rows = read_level_table(readme);
-    const auto row = rows.find(n);
-    if (!own || row == rows.end()) {
-        const std::string missing = !own ? "is still the placeholder" : "has no row in the README's tables";
-        if (k_content_complete) ADD_FAILURE() << "level " << n << " " << missing;
-        else std::cout << "level " << n << " " << missing << "\n";
-        if (!own) return;
-    }
-    const bool tutorial = row != rows.end() && row->second;
-    const LevelCheck check = check_level(text, n, k_limits);
-    for (const std::string& fault : level_faults(check, tutorial)) ADD_FAILURE() << "level " << n << ": " << fault;
-    if (!tutorial && !check.complete && !check.dead_states)
-        std::cout << "level " << n << ": no dead state among the first " << check.states << " states\n";
-}
-
-INSTANTIATE_TEST_SUITE_P(Levels, BuiltinLevelCheck, ::testing::ValuesIn(builtin_level_numbers()),
-                         [](const auto& info) { return builtin_level_name(info.param); });
-
 TEST(BuiltinLevelCoverage, EveryKindToMeetIsInSomeLevel) {
     std::set<std::string> used;
     for (const int n : builtin_level_numbers()) {
@@ -149,7 +114,7 @@ TEST(BuiltinLevelCoverage, EveryKindToMeetIsInSomeLevel) {
     const std::vector<std::string> unused = unused_kinds(used);
     std::string list;
     for (const std::string& k : unused) list += " " + k;
-    if (k_content_complete) EXPECT_TRUE(unused.empty()) << unused.size() << " kinds are in no level:" << list;
+    if (k_builtin_levels_complete) EXPECT_TRUE(unused.empty()) << unused.size() << " kinds are in no level:" << list;
     else std::cout << unused.size() << " kinds are in no level:" << list << "\n";
 }
 

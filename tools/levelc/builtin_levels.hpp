@@ -2,8 +2,8 @@
 // Which text each built-in level is compiled from: level n is "NNN.txt" in
 // the levels folder when that file exists, otherwise the shared
 // "placeholder.txt" (each copy named after its level, so that its generated
-// identities differ). Shared by qar_levelc and the test that plays every
-// built-in level's solution.
+// identities differ). Shared by qar_levelc, the level checks and the test
+// that plays every built-in level's solution.
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +12,16 @@
 #include <vector>
 
 namespace qar::levels {
+
+// While the campaign's levels are still being written, placeholders,
+// levels without a row in the README's tables and kinds that no level
+// shows are listed, not failed. Set to true once every built-in level is
+// designed.
+constexpr bool k_builtin_levels_complete = false;
+
+// How far the CI level check searches each built-in level: small levels
+// whole, larger ones as far as this many states reach.
+constexpr int k_builtin_search_states = 20000;
 
 // Built-in levels 1-108, then 200-214: pack entries 1-123.
 inline std::vector<int> builtin_level_numbers() {

@@ -1,0 +1,60 @@
+// qar_levelcheck ASSETS/levels [FIRST LAST]: the level checker over the
+// built-in levels numbered FIRST to LAST (all by default), as CI runs it:
+// each level's solution wins, the search finds no shorter win, and the
+// level can be failed unless the README's table calls it a tutorial.
+// Built like qar_levelc, optimised and without the sanitizers, so that the
+// search goes deep enough in a test run. Exits 1 when a level has a fault.
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "entities/levels/LevelCheck.hpp"
+#include "tools/levelc/builtin_levels.hpp"
+
+int main(int argc, char** argv) {
+    namespace fs = std::filesystem;
+    using namespace qar::levels;
+    if (argc != 2 && argc != 4) {
+        std::cerr << "usage: qar_levelcheck ASSETS/levels [FIRST LAST]\n";
+        return 2;
+    }
+    const fs::path dir = argv[1];
+    const int first = argc == 4 ? std::atoi(argv[2]) : 0;
+    const int last = argc == 4 ? std::atoi(argv[3]) : 999;
+    std::string readme;
+    if (!read_level_text(dir / "README.md", readme)) {
+        std::cerr << "cannot read " << (dir / "README.md").string() << "\n";
+        return 1;
+    }
+    const auto rows = read_level_table(readme);
+    int passed = 0, failed = 0;
+    for (const int n : builtin_level_numbers()) {
+        if (n < first || n > last) continue;
+        std::string text;
+        const bool own = read_level_text(dir / (builtin_level_name(n) + ".txt"), text);
+        const auto row = rows.find(n);
+        std::vector<std::string> faults;
+        if (!own || row == rows.end()) {
+            const std::string missing = !own ? "is still the placeholder" : "has no row in the README's tables";
+            if (k_builtin_levels_complete) faults.push_back(missing);
+            else std::cout << "level " << n << " " << missing << "\n";
+        }
+        const bool tutorial = row != rows.end() && row->second;
+        if (own) {
+            try {
+                const LevelCheck check = check_level(text, n, SearchLimits{k_builtin_search_states});
+                for (const std::string& f : level_faults(check, tutorial)) faults.push_back(f);
+                if (!tutorial && !check.complete && !check.dead_states)
+                    std::cout << "level " << n << ": no dead state among the first " << check.states << " states\n";
+            } catch (const std::exception& e) {
+                faults.push_back(e.what());
+            }
+        }
+        for (const std::string& f : faults) std::cout << "level " << n << ": FAULT: " << f << "\n";
+        ++(faults.empty() ? passed : failed);
+    }
+    std::cout << passed << " passed, " << failed << " failed\n";
+    return failed ? 1 : 0;
+}
