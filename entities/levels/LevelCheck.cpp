@@ -38,10 +38,13 @@ bool has_items(Map* map) {
 
 enum class Outcome : std::uint8_t { Live, Won, Lost };
 
-Outcome outcome_of(const Game& game) {
+// A level that its solution leaves through an entrance has leaving as its
+// goal.
+Outcome outcome_of(const Game& game, bool goal_is_leaving) {
     const std::uint16_t flags = game.result.flags;
     if (!(flags & LevelResult::Ended)) return Outcome::Live;
-    return (flags & LevelResult::Won) ? Outcome::Won : Outcome::Lost;
+    const std::uint16_t goal = goal_is_leaving ? LevelResult::Entrance : LevelResult::Won;
+    return (flags & goal) ? Outcome::Won : Outcome::Lost;
 }
 
 // The game never records here, so that no state ever writes a replay or a
@@ -52,10 +55,10 @@ void adopt(Game& game, const std::string& bytes) {
     game.result.flags = 0;
 }
 
-Outcome play(Game& game, const std::string& from, const std::vector<Move>& moves) {
+Outcome play(Game& game, const std::string& from, const std::vector<Move>& moves, bool goal_is_leaving) {
     adopt(game, from);
     play_moves(game, moves);
-    return outcome_of(game);
+    return outcome_of(game, goal_is_leaving);
 }
 
 // States are told apart by a pair of independent 64-bit hashes of their
@@ -154,7 +157,12 @@ LevelCheck check_level(const std::string& text, int level_number, const SearchLi
     const Key start_key = key_of(start, game.get_map());
     add_kinds(game.get_map(), check.kinds);
 
-    check.solution_wins = play(game, start, solution) == Outcome::Won;
+    check.solution_wins = play(game, start, solution, false) == Outcome::Won;
+    if (!check.solution_wins && (game.result.flags & LevelResult::Entrance)) {
+        check.goal_is_leaving = true;
+        check.solution_wins = true;
+    }
+    const bool leaving = check.goal_is_leaving;
 
     const int moves = has_items(game.get_map()) ? int(k_moves.size()) : k_moves_without_items;
     std::vector<Node> nodes(1);
@@ -174,7 +182,7 @@ LevelCheck check_level(const std::string& text, int level_number, const SearchLi
         pending_bytes[n].clear();
         nodes[n].expanded = true;
         for (int m = 0; m < moves; ++m) {
-            const Outcome outcome = play(game, from, {k_moves[m]});
+            const Outcome outcome = play(game, from, {k_moves[m]}, leaving);
             std::string bytes = save_map_bytes(game.get_map());
             const auto [it, fresh] = seen.emplace(key_of(bytes, game.get_map()), int(nodes.size()));
             if (fresh) {
@@ -200,7 +208,7 @@ LevelCheck check_level(const std::string& text, int level_number, const SearchLi
         std::vector<Move> win = path_to(nodes, first_win);
         // A map adopted from its bytes runs its actors in row order, which
         // may differ from the live game's order: only a replayed win counts.
-        if (play(game, start, win) == Outcome::Won) {
+        if (play(game, start, win, leaving) == Outcome::Won) {
             check.shortest_win = std::move(win);
             check.found_win = true;
         }

@@ -23,7 +23,10 @@ struct SearchLimits {
 
 struct LevelCheck {
     int solution_moves = 0;  // moves of the solution line, waits not counted
+    // The solution reaches the level's goal: a win, or for a level whose
+    // solution leaves it through an entrance (the hub's chain), leaving.
     bool solution_wins = false;
+    bool goal_is_leaving = false;
 
     int states = 0;         // distinct states seen
     bool complete = false;  // every reachable state was expanded

@@ -58,7 +58,7 @@ bool check_one(const fs::path& file, const SearchLimits& limits, std::set<std::s
     used.insert(c.kinds.begin(), c.kinds.end());
     const bool tutorial = is_tutorial(file, number);
     std::cout << file.string() << ": solution " << c.solution_moves << " moves, "
-              << (c.solution_wins ? "wins" : "does NOT win") << (tutorial ? " (tutorial)" : "") << "\n";
+              << (c.solution_wins ? (c.goal_is_leaving ? "leaves the level" : "wins") : "does NOT win") << (tutorial ? " (tutorial)" : "") << "\n";
     std::cout << "  searched " << c.states << " states, " << (c.complete ? "all of them" : "stopped") << ", every "
               << c.depth << "-move play tried\n";
     if (c.found_win)
