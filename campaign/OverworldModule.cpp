@@ -6,6 +6,7 @@
 
 #include "campaign/OverworldCollision.hpp"
 #include "campaign/OverworldEvents.hpp"
+#include "campaign/GameProgress.hpp"
 #include "campaign/Quest.hpp"
 #include "engine/Game.hpp"
 #include "shell/Packfile.hpp"
@@ -60,7 +61,7 @@ Overworld::~Overworld() = default;
 Quest* Overworld::the_quest() const {
     if (quest) return quest;
     Game* game = Game::current();
-    return game ? &game->quest : nullptr;
+    return game ? quest_of(*game) : nullptr;
 }
 
 bool Overworld::level_won(int n) const {

@@ -1,8 +1,9 @@
-#include "shell/Desktop.hpp"
+#include "desktop/Desktop.hpp"
 
 #include <stdexcept>
 
 #include "audio/audio.hpp"
+#include "campaign/GameProgress.hpp"
 #include "campaign/Overworld.hpp"
 #include "campaign/Quest.hpp"
 #include "campaign/Unlock.hpp"
@@ -17,6 +18,7 @@
 #include "shell/system.hpp"
 #include "ui/GUI.hpp"
 #include "ui/UIHost.hpp"
+#include "visuals/registry.hpp"
 
 namespace qar::Desktop {
 
@@ -50,6 +52,10 @@ void init(int argc, char** argv) {
     if (g_initialised) throw std::runtime_error("Desktop::init called twice");
     g_initialised = true;
     g_progress.load();
+    // The layers below call up through hooks that are filled here, before
+    // the objects that call them are made.
+    install_campaign();
+    install_routines();
     // A built-in level started from the hub places the player at the
     // entrance the hub reached.
     Quest::entrance_source = [] {
@@ -93,7 +99,5 @@ Editor* get_editor() { return g_editor; }
 void notify_successful_launch() {
     if (system::has_argument("--quit")) system::exit();
 }
-
-void resize(int width, int height) { GUI::resize(width, height); }
 
 }  // namespace qar::Desktop

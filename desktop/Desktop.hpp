@@ -12,12 +12,12 @@ namespace qar {
 class Game;
 class View;
 class Editor;
+class UIHost;
 
-// The window's size in pixels and width / height; the renderer resets itself
-// when they differ from its own.
-extern int g_window_width;
-extern int g_window_height;
-extern float g_window_aspect_ratio;
+// The desktop application's host of the user interface: its game, view,
+// editor and bindings, the window's values and the platform layer's text
+// input.
+UIHost& desktop_ui_host();
 
 namespace Desktop {
 
@@ -40,7 +40,6 @@ void save_controls();
 void load_controls();
 // Ends the process with status 0 when started with "--quit".
 void notify_successful_launch();
-void resize(int width, int height);
 
 // A Ctrl+digit key stands for controller button 0-9; any other key goes to
 // the user interface first and, unless consumed, to the held-direction input.

@@ -8,7 +8,7 @@
 #include "engine/View.hpp"
 #include "render/Compositor.hpp"
 #include "render/view_state.hpp"
-#include "shell/Desktop.hpp"
+#include "desktop/Desktop.hpp"
 #include "shell/system.hpp"
 #include "ui/UIHost.hpp"
 #include "updater/Updater.hpp"
@@ -38,8 +38,7 @@ public:
     }
     void save_controls() override { Desktop::save_controls(); }
 
-    // The renderer sits above the user interface in the link order; only
-    // the game, which links both, refers to this host.
+    // The renderer's wipes and swap interval.
     void wipe_out(float seconds, float (*curve)(float)) override { bgfx_wipe_out(seconds, curve); }
     void wipe_in(float seconds, float (*curve)(float)) override { bgfx_wipe_in(seconds, curve); }
     bool vsync() override { return g_vsync; }

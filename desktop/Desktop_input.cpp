@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "engine/Input.hpp"
-#include "shell/Desktop.hpp"
+#include "desktop/Desktop.hpp"
 #include "shell/files.hpp"
 #include "shell/log.hpp"
 #include "shell/system.hpp"

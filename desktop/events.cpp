@@ -1,8 +1,8 @@
-#include "shell/events.hpp"
+#include "desktop/events.hpp"
 
 #include <cstring>
 
-#include "shell/Desktop.hpp"
+#include "desktop/Desktop.hpp"
 #include "shell/Key.hpp"
 #include "shell/system.hpp"
 

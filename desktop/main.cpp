@@ -1,4 +1,4 @@
-#include "shell/sdl_main.hpp"
+#include "desktop/sdl_main.hpp"
 #include "shell/system.hpp"
 
 int main(int argc, char** argv) {

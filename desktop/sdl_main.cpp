@@ -1,4 +1,4 @@
-#include "shell/sdl_main.hpp"
+#include "desktop/sdl_main.hpp"
 
 #include <SDL.h>
 
@@ -7,10 +7,10 @@
 
 #include "engine/View.hpp"
 #include "render/BgfxView.hpp"
-#include "shell/Desktop.hpp"
+#include "desktop/Desktop.hpp"
 #include "shell/Storage.hpp"
 #include "shell/diagnostics.hpp"
-#include "shell/events.hpp"
+#include "desktop/events.hpp"
 #include "shell/log.hpp"
 #include "shell/system.hpp"
 

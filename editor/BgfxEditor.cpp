@@ -5,7 +5,7 @@
 
 #include "editor/Palette.hpp"
 #include "render/TrackingCamera.hpp"
-#include "shell/Desktop.hpp"
+#include "shell/system.hpp"
 
 namespace qar {
 
@@ -22,7 +22,9 @@ void set_height(float height) {
 
 }  // namespace
 
-BgfxEditor::BgfxEditor(Game* game) : Editor(game) { install_palette(); }
+BgfxEditor::BgfxEditor(Game* game) : Editor(game) { install_palette(this); }
+
+BgfxEditor::~BgfxEditor() { install_palette(nullptr); }
 
 bool BgfxEditor::project(int x, int y, GridRef& out) {
     float ground[2];

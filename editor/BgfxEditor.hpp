@@ -11,6 +11,7 @@ namespace qar {
 class BgfxEditor : public Editor {
 public:
     explicit BgfxEditor(Game* game);
+    ~BgfxEditor() override;
 
     // The nearest cell to the ground point under the window point.
     bool project(int x, int y, GridRef& out) override;

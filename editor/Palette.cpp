@@ -4,6 +4,7 @@
 #include <iostream>
 #include <set>
 
+#include "editor/Editor.hpp"
 #include "engine/Archetype.hpp"
 #include "gfx/gfx.hpp"
 #include "render/Material.hpp"
@@ -13,8 +14,8 @@
 #include "render/drawing_state.hpp"
 #include "render/view_parts.hpp"
 #include "render/view_state.hpp"
-#include "visuals/MeshMat.hpp"
-#include "visuals/registry.hpp"
+#include "render/MeshMat.hpp"
+#include "render/routines.hpp"
 
 namespace qar {
 
@@ -191,17 +192,21 @@ namespace {
 
 class EditorPalette final : public Palette {
 public:
+    const Editor* editor = nullptr;
+
     void draw() override { draw_palette(); }
     void reload() override { reload_palette(); }
     void track(float) override { track_palette(); }  // the view stored the scroll already
     void player_pos(float* out) const override { get_palette_player_pos(out); }
     float camera_height() const override { return g_editor_cam_height; }
+    const Archetype* brush() const override { return editor ? editor->get_brush() : nullptr; }
 };
 
 }  // namespace
 
-void install_palette() {
+void install_palette(const Editor* editor) {
     static EditorPalette palette;
+    palette.editor = editor;
     g_view_parts.palette = &palette;
 }
 

@@ -71,8 +71,12 @@ void track_palette(int x, int y);
 void track_palette();
 void get_palette_player_pos(float* out);
 
-// Makes the view draw, scroll and light this palette and use the editor
-// camera's height while editing. The editor of the program installs it.
-void install_palette();
+class Editor;
+
+// Makes the view draw, scroll and light this palette, use the editor
+// camera's height while editing and show the editor's brush in the swatch.
+// The editor of the program installs it, and takes its brush away (null)
+// when it goes.
+void install_palette(const Editor* editor);
 
 }  // namespace qar

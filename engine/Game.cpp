@@ -3,8 +3,6 @@
 #include <exception>
 #include <string>
 
-#include "campaign/Superstructure.hpp"
-#include "campaign/Unlock.hpp"
 #include "engine/Archetype.hpp"
 #include "engine/Entity.hpp"
 #include "engine/GridMover.hpp"
@@ -48,10 +46,6 @@ const Archetype* hardball_kind() {
     return kind(a, "ExHardball");
 }
 
-// The built-in level of the endless level generator: level 104.
-constexpr std::uint64_t endless_level = 833;
-constexpr std::uint64_t low_35_bits = (std::uint64_t(1) << 35) - 1;
-
 }  // namespace
 
 namespace {
@@ -60,7 +54,10 @@ Game* g_current = nullptr;
 
 Game* Game::current() { return g_current; }
 
-Game::Game() : previous_(g_current) {
+Game::CampaignMaker Game::make_campaign = nullptr;
+
+Game::Game()
+    : campaign_(make_campaign ? make_campaign() : std::make_unique<GameCampaign>()), previous_(g_current) {
     std::unique_ptr<Map> blank = load_map();
     set_map(blank.release(), true);
     g_current = this;
@@ -111,14 +108,14 @@ void Game::set_map(Map* map, bool create_player) {
     map->win_hooks.subscribe([this] { win(false); });
     map->unrecorded_win_hooks.subscribe([this] { win(true); });
     map->leave_hooks.subscribe([this] { leave(); });
-    map->quest_event_hooks.subscribe([this](int n) { quest.event(n); });
+    map->quest_event_hooks.subscribe([this](int n) { campaign_->event(n); });
 
-    g_superstructure.init_map();
+    campaign_->map_adopted(map);
     if (const int n = get_level_number()) {
         const bool was = g_mass_transforming;
         g_mass_transforming = true;
         try {
-            quest.begin_level(n, map);
+            campaign_->begin_level(n, map);
         } catch (...) {
             g_mass_transforming = was;
             throw;
@@ -135,7 +132,7 @@ void Game::set_level(Level level, bool use_save_point) {
     level_ = level;
     // Starting no level keeps the current map, which goes on running.
     if (!(level == Level::invalid)) {
-        g_superstructure.set_enabled((level.value() & low_35_bits) == endless_level);
+        campaign_->level_chosen(level);
         std::unique_ptr<Map> map;
         if (use_save_point) map = level.get_save_state().get_state();
         if (!map) map = level.load();
@@ -184,19 +181,7 @@ void Game::win(bool unrecorded) {
     std::uint16_t flags = LevelResult::Won;
     if (unrecorded) flags |= LevelResult::Unrecorded;
     if (hardball_kind() && MapUtils::has(map_, hardball_kind())) flags |= LevelResult::Hardball;
-    // Only built-in levels have a byte in the progress record; wins of other
-    // levels are not counted.
-    if (const int n = get_level_number(); n > 0 && n < Quest::levels) {
-        quest.level_flags[n] |= Quest::won;
-        quest.save();
-        if ((flags & LevelResult::Hardball) && !(quest.level_flags[n] & Quest::won_hardball)) {
-            quest.level_flags[n] |= Quest::won_hardball;
-            quest.save();
-            if (quest.hard_balls < 255) ++quest.hard_balls;
-            quest.save();
-        }
-    }
-    Unlock::level_won(level_, map_);
+    campaign_->won(get_level_number(), level_, map_, flags & LevelResult::Hardball);
     end(flags);
 }
 
@@ -217,7 +202,7 @@ void Game::end(std::uint16_t flags) {
     result.direction = mover ? mover->orientation : Direction::nowhere;
     if (const int n = get_level_number()) {
         MapScope scope(map_);
-        quest.end_level(n, result, map_);
+        campaign_->end_level(n, result, map_);
     }
     controller.noop();
     if (player_) {

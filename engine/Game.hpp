@@ -1,15 +1,15 @@
 #pragma once
 // The running game: the one object that holds the level being played, its
 // map, the entity under the player's control, the recording of the player's
-// input and the campaign progress record. It adopts maps, listens to their
-// hook lists so that entity rules can end the level, advances the simulation
-// one tick at a time, writes the replay and the save point, and tells the
-// rest of the program through its own signals. It never calls the view, the
-// user interface or audio.
+// input and the campaign's part (its progress record). It adopts maps, listens
+// to their hook lists so that entity rules can end the level, advances the
+// simulation one tick at a time, writes the replay and the save point, and
+// tells the rest of the program through its own signals. It never calls the
+// view, the user interface or audio.
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 
-#include "campaign/Quest.hpp"
 #include "engine/Controller.hpp"
 #include "engine/Level.hpp"
 #include "engine/Replay.hpp"
@@ -47,15 +47,39 @@ namespace achievements {
 void get(const char* name);
 }
 
+// The campaign's part in a game: the progress record that wins are written
+// into, which may rewrite a built-in level as it begins, the endless level
+// and the unlocks. The campaign sits above the engine and installs its maker
+// (Game::make_campaign) at start-up; a game made without one records nothing.
+// The game tells it, in this order: the level chosen (before its map loads),
+// the map adopted, the built-in level begun (n > 0), the map's quest events,
+// the level won, the level ended.
+class GameCampaign {
+public:
+    virtual ~GameCampaign() = default;
+    virtual void level_chosen(Level level) {}
+    virtual void map_adopted(Map* map) {}
+    virtual void begin_level(int n, Map* map) {}
+    virtual void event(int n) {}
+    // A built-in level n (0 for any other level) was won.
+    virtual void won(int n, Level level, Map* map, bool hardball) {}
+    virtual void end_level(int n, const LevelResult& result, Map* map) {}
+    // The hard balls the record holds: the pedestals fill up to as many.
+    virtual int hard_balls() const { return 0; }
+};
+
 class Game {
 public:
+    using CampaignMaker = std::unique_ptr<GameCampaign> (*)();
+    // Makes the campaign part of every game made from now on; null: none.
+    static CampaignMaker make_campaign;
+
     Signal<Map*> map_changed;                  // after a map is adopted
     Signal<Level> level_started;               // raised by the user interface
     Signal<const LevelResult&> level_ended;    // every end of a level
     Signal<> playback_started;
     Signal<> playback_finished;                // in the tick the replay runs out
 
-    Quest quest;
     LevelResult result;
     Controller controller;
     Replay replay;
@@ -103,6 +127,7 @@ public:
     // null when there is none.
     static Game* current();
 
+    GameCampaign& campaign() const { return *campaign_; }
     Map* get_map() const { return map_; }
     Level get_level() const { return level_; }
     int get_level_number() const;
@@ -115,6 +140,7 @@ private:
     // The proof of an own level or edit; empty for other levels.
     std::filesystem::path proof_path() const;
 
+    std::unique_ptr<GameCampaign> campaign_;
     Level level_ = Level::invalid;
     Map* map_ = nullptr;
     Entity* player_ = nullptr;

@@ -1,4 +1,4 @@
-#include "editor/MapAnalysis.hpp"
+#include "engine/MapAnalysis.hpp"
 
 #include "engine/Archetype.hpp"
 #include "engine/Map.hpp"

@@ -4,7 +4,6 @@
 #include <istream>
 #include <ostream>
 
-#include "campaign/Superstructure.hpp"
 #include "engine/Archetype.hpp"
 #include "engine/Map.hpp"
 #include "engine/MapFile.hpp"
@@ -52,6 +51,8 @@ void strike(Map* map, GridRef cell) {
 }  // namespace
 
 Player::Player() { set_orientation(Direction::up); }
+
+void (*Player::arrival_hook)(Player& player) = nullptr;
 
 Player* Player::get_instance(Map* map) { return map ? dynamic_cast<Player*>(map->player) : nullptr; }
 
@@ -251,8 +252,7 @@ void Player::on_arrive() {
     for_ring(map, position.square(), [&](GridRef g) {
         map->for_entities_at(g, [&](Entity& e) { e.e_player_approach(*this); });
     });
-    // The endless level may move the player back into its central room.
-    g_superstructure.player_arrive(*this);
+    if (arrival_hook) arrival_hook(*this);
 }
 
 void Player::set_phased(bool on) {

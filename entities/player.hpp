@@ -60,6 +60,11 @@ public:
 
     // The kinds a loaded player may carry: items, and the bomb wall "PBomb".
     static bool may_carry(const Archetype* kind);
+
+    // Told after every arrival, once the nearby entities were: the endless
+    // level (campaign/) may move the player back into its central room. The
+    // campaign installs it at start-up; null: nothing.
+    static void (*arrival_hook)(Player& player);
 };
 
 }  // namespace qar::ent

@@ -45,7 +45,7 @@ public:
     void e_player_approach(Player&) override {
         Map* map = get_map();
         const Game* game = Game::current();
-        const int balls = game ? game->quest.hard_balls : 0;
+        const int balls = game ? game->campaign().hard_balls() : 0;
         if (MapUtils::count(map, ExPedestal_a) >= balls) return;
         become(ExPedestal_a);
         if (!MapUtils::has(map, Pedestal_a)) MapUtils::replace_one_per_cell(map, Frame_a, Wall_a);

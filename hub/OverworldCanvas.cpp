@@ -1,4 +1,4 @@
-#include "campaign/OverworldCanvas.hpp"
+#include "hub/OverworldCanvas.hpp"
 
 #include <sstream>
 #include <string>
@@ -13,8 +13,8 @@
 #include "render/drawing_state.hpp"
 #include "render/shaders.hpp"
 #include "shell/log.hpp"
-#include "visuals/MeshMat.hpp"
-#include "visuals/registry.hpp"
+#include "render/MeshMat.hpp"
+#include "render/routines.hpp"
 #include "visuals/resources.hpp"
 
 namespace qar::overworld {

@@ -30,19 +30,17 @@
 #include "render/draw.hpp"
 #include "render/drawing_state.hpp"
 #include "render/options.hpp"
+#include "render/routines.hpp"
 #include "render/shaders.hpp"
 #include "render/ui_layer.hpp"
 #include "render/view_hooks.hpp"
 #include "render/view_parts.hpp"
 #include "render/view_state.hpp"
-#include "visuals/MeshMat.hpp"
-#include "visuals/registry.hpp"
+#include "render/MeshMat.hpp"
 #include "campaign/Overworld.hpp"
-#include "shell/Desktop.hpp"
 #include "shell/diagnostics.hpp"
 #include "shell/log.hpp"
 #include "shell/system.hpp"
-#include "ui/GUI.hpp"
 
 namespace qar {
 
@@ -256,7 +254,7 @@ BgfxView::BgfxView(Game* game) {
     // The routines draw with the material table's materials: without the
     // table no kind gets a routine and levels show only their terrain.
     if (materials.count("white"))
-        register_compiled();
+        g_view_parts.routines->register_all();
     else
         log << "No material table: entities are not drawn\n";
     MeshMat::done_loading();
@@ -290,7 +288,7 @@ void BgfxView::do_frame(float dt) {
     g_time += dt;
     {
         Section s(section_gui);
-        GUI::process(dt);
+        g_view_parts.ui->process(dt);
         draw_ui_layer();
     }
     {
@@ -315,7 +313,7 @@ void BgfxView::do_frame(float dt) {
             render::reset(g_window_width, g_window_height, g_vsync);
             log << "Reset. Size is " << g_window_width << "x" << g_window_height << "\n";
             log << "Ratio is " << g_window_aspect_ratio << "\n";
-            Desktop::resize(g_window_width, g_window_height);
+            g_view_parts.ui->resize(g_window_width, g_window_height);
         }
     }
     {

@@ -16,7 +16,7 @@
 #include "render/ambience.hpp"
 #include "render/drawing_state.hpp"
 #include "shell/log.hpp"
-#include "visuals/MeshMat.hpp"
+#include "render/MeshMat.hpp"
 
 namespace qar {
 

@@ -15,8 +15,8 @@
 #include "render/drawing_state.hpp"
 #include "render/shaders.hpp"
 #include "render/view_state.hpp"
-#include "visuals/MeshMat.hpp"
-#include "visuals/registry.hpp"
+#include "render/MeshMat.hpp"
+#include "render/routines.hpp"
 
 namespace qar {
 

@@ -1,4 +1,4 @@
-#include "visuals/MeshMat.hpp"
+#include "render/MeshMat.hpp"
 
 #include <cstring>
 #include <map>

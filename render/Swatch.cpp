@@ -1,15 +1,14 @@
 #include "render/Swatch.hpp"
 
-#include "editor/Editor.hpp"
 #include "render/Compositor.hpp"
 #include "render/RenderContext.hpp"
 #include "render/draw.hpp"
 #include "render/drawing_state.hpp"
 #include "render/shaders.hpp"
+#include "render/view_parts.hpp"
 #include "render/view_state.hpp"
-#include "shell/Desktop.hpp"
-#include "visuals/MeshMat.hpp"
-#include "visuals/registry.hpp"
+#include "render/MeshMat.hpp"
+#include "render/routines.hpp"
 
 namespace qar {
 
@@ -51,8 +50,7 @@ void Swatch::update() {
         create_framebuffer();
         dirty = false;
     }
-    Editor* editor = Desktop::get_editor();
-    const Archetype* brush = editor ? editor->get_brush() : nullptr;  // null: the eraser
+    const Archetype* brush = g_view_parts.palette->brush();  // null: the eraser
 
     const bool instancing = g_enable_instancing;
     g_enable_instancing = false;

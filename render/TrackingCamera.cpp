@@ -7,7 +7,7 @@
 
 #include "gfx/gfx.hpp"
 #include "render/RenderContext.hpp"
-#include "shell/Desktop.hpp"
+#include "shell/system.hpp"
 
 namespace qar {
 

@@ -9,8 +9,8 @@
 #include "render/draw.hpp"
 #include "render/drawing_state.hpp"
 #include "render/shaders.hpp"
-#include "visuals/MeshMat.hpp"
-#include "visuals/registry.hpp"
+#include "render/MeshMat.hpp"
+#include "render/routines.hpp"
 
 namespace qar {
 

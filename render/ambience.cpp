@@ -3,7 +3,7 @@
 #include <cmath>
 #include <utility>
 
-#include "editor/MapAnalysis.hpp"
+#include "engine/MapAnalysis.hpp"
 #include "engine/Archetype.hpp"
 #include "engine/MapUtils.hpp"
 #include "render/Material.hpp"

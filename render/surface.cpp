@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "editor/MapAnalysis.hpp"
+#include "engine/MapAnalysis.hpp"
 #include "engine/Archetype.hpp"
 #include "engine/Entity.hpp"
 #include "engine/Map.hpp"

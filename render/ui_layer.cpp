@@ -6,7 +6,7 @@
 #include "render/Compositor.hpp"
 #include "render/RenderContext.hpp"
 #include "render/shaders.hpp"
-#include "ui/GUI.hpp"
+#include "render/view_parts.hpp"
 
 namespace qar {
 
@@ -34,7 +34,7 @@ void upload(const vg::FrameImage& image, int x, int y, int w, int h) {
 }  // namespace
 
 void draw_ui_layer() {
-    const vg::FrameImage image = GUI::frame_image();
+    const vg::FrameImage image = g_view_parts.ui->frame_image();
     if (!image.pixels || image.width <= 0 || image.height <= 0) return;
     if (!gfx::is_valid(g_ui_texture) || image.width != g_ui_width || image.height != g_ui_height) {
         cleanup_ui_layer();

@@ -2,12 +2,14 @@
 // The parts of the scene that the view drives but that are built elsewhere:
 // particle effects, the terrain around levels, the menu background, the
 // unlocked-piece turntable, the editor's swatch and palette and level
-// thumbnails.
+// thumbnails, and the layers above the view: the drawing routines of the
+// visible kinds and the user interface.
 // Each is reached through a small interface whose default does nothing, so
 // that the view runs (and draws nothing for a missing part) until the part
 // is installed into g_view_parts, before the view is built.
 #include "engine/grid.hpp"
 #include "shell/Controls.hpp"
+#include "vg/vg.hpp"
 
 namespace qar {
 
@@ -82,6 +84,26 @@ public:
     virtual void player_pos(float* out) const {}
     // The height of the editor camera.
     virtual float camera_height() const { return 7.61f; }
+    // The editor's brush, which the swatch shows; null: the eraser.
+    virtual const Archetype* brush() const { return nullptr; }
+};
+
+// The drawing routines of the visible kinds (render/routines.hpp), attached
+// when the view starts, after its programs, materials and mesh loader.
+class Routines {
+public:
+    virtual ~Routines() = default;
+    virtual void register_all() {}
+};
+
+// The user interface: processed at the start of every frame, told the new
+// window size when the view resets, and its last frame drawn over the scene.
+class Interface {
+public:
+    virtual ~Interface() = default;
+    virtual void process(float dt) {}
+    virtual void resize(int width, int height) {}
+    virtual vg::FrameImage frame_image() { return {}; }
 };
 
 struct ViewParts {
@@ -90,6 +112,8 @@ struct ViewParts {
     MenuBackground* menu;
     OffscreenViews* offscreen;
     Palette* palette;
+    Routines* routines;
+    Interface* ui;
 };
 
 // Every member points at an object that does nothing until replaced.

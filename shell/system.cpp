@@ -17,8 +17,7 @@ unsigned char g_translocated = 0;
 
 namespace qar {
 
-// Declared with the desktop (shell/Desktop.hpp), which keeps them up to date;
-// defined here so that the renderer's cameras read them without the window
+// Defined here so that the renderer's cameras read them without the window
 // library.
 int g_window_width = 800;
 int g_window_height = 450;

@@ -17,6 +17,13 @@ extern unsigned char g_translocated;
 
 namespace qar {
 
+// The window's size in pixels and width / height, kept up to date by the
+// desktop's event translation; the renderer resets itself when they differ
+// from its own.
+extern int g_window_width;
+extern int g_window_height;
+extern float g_window_aspect_ratio;
+
 // The program version, "2.2.5".
 std::string get_version();
 std::wstring get_version_w();
@@ -54,7 +61,7 @@ double time();
 // The asset pack compiled into the executable (defined by the qar_pack library).
 const Packfile& get_packfile();
 
-// Defined by the desktop library (they need the window library):
+// Defined by the platform library (they need the window library):
 // the start-up checks with their alerts, which may end the process.
 void init();
 // A modal alert with one "OK" button; with no display the text goes to standard error.

@@ -1,5 +1,6 @@
 #include "ui/DebugPage.hpp"
 
+#include "campaign/GameProgress.hpp"
 #include "engine/Game.hpp"
 #include "gfx/gfx.hpp"
 #include "ui/GUI.hpp"
@@ -109,7 +110,8 @@ void draw(vg::Context* ctx, const std::vector<Section>& sections) {
     vg::text(ctx, 5, y + 18, "Quest");
     vg::fill_color(ctx, white);
     static const char* const flag_names[5] = {"safe", "docks", "gate1", "gate2", "gate3"};
-    const int flags = game ? int(game->quest.flags) : 0;
+    const Quest* quest = game ? quest_of(*game) : nullptr;
+    const int flags = quest ? int(quest->flags) : 0;
     for (int i = 0; i < 5; ++i) {
         const std::string text = std::string(flags & (1 << i) ? "[/] " : "[ ] ") + flag_names[i];
         vg::text(ctx, 5, y + 36 + 18 * float(i), text.c_str());

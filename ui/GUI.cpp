@@ -6,6 +6,7 @@
 #include "engine/Game.hpp"
 #include "engine/View.hpp"
 #include "gfx/gfx.hpp"
+#include "render/view_parts.hpp"
 #include "service/Gorvale.hpp"
 #include "shell/Controls.hpp"
 #include "shell/log.hpp"
@@ -194,7 +195,24 @@ namespace GUI {
 
 void set_host(UIHost& host) { mod_nvgui->host = &host; }
 
-void init() { mod_nvgui->init(); }
+namespace {
+
+// The view processes the interface at the start of each frame, resizes it
+// with the window and draws its frame over the scene.
+class ViewLayer final : public Interface {
+public:
+    void process(float dt) override { GUI::process(dt); }
+    void resize(int width, int height) override { GUI::resize(width, height); }
+    vg::FrameImage frame_image() override { return GUI::frame_image(); }
+};
+
+}  // namespace
+
+void init() {
+    static ViewLayer layer;
+    g_view_parts.ui = &layer;
+    mod_nvgui->init();
+}
 
 void exit() { mod_nvgui->exit(); }
 

@@ -1,7 +1,7 @@
 // Binds the hub module to the program: it draws through the renderer and
 // its interface events reach the user interface. Linked whole into the
 // program, so that this registration runs at start-up.
-#include "campaign/OverworldCanvas.hpp"
+#include "hub/OverworldCanvas.hpp"
 #include "campaign/OverworldModule.hpp"
 #include "ui/GUI.hpp"
 

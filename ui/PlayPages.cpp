@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "campaign/GameProgress.hpp"
 #include "campaign/Overworld.hpp"
 #include "engine/Archetype.hpp"
 #include "engine/Entity.hpp"
@@ -314,10 +315,11 @@ std::string PlayingPage::debug_command(std::string command) {
         } else if (command == "win") {
             game->cheat_win();
         } else if (command == "undosecret") {
-            for (int n = 101; n <= 105; ++n) {
-                game->quest.record[n] &= std::uint8_t(~Quest::won);
-                game->quest.save();
-            }
+            if (Quest* quest = quest_of(*game))
+                for (int n = 101; n <= 105; ++n) {
+                    quest->record[n] &= std::uint8_t(~Quest::won);
+                    quest->save();
+                }
         } else if (command == "d101") {
             replace_kinds(map, "Pedestal", "ExPedestal");
             replace_kinds(map, "Frame", "Wall");

@@ -2,7 +2,7 @@
 // What the user interface drives outside itself: the application's game,
 // view and editor, the key bindings, the window's size, cursor and text
 // input, and audio's page events. The desktop hands its own at start-up
-// (desktop_ui_host); tests hand recording fakes.
+// (desktop/Desktop.hpp); tests hand recording fakes.
 #include <string>
 
 #include "shell/Controls.hpp"
@@ -70,9 +70,5 @@ public:
     virtual bool vsync() { return true; }
     virtual void set_vsync(bool on) {}
 };
-
-// The desktop application's host: its game, view, editor and bindings, the
-// window's values and the platform layer's text input.
-UIHost& desktop_ui_host();
 
 }  // namespace qar

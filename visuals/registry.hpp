@@ -1,52 +1,17 @@
 #pragma once
-// The drawing-routine registry: every visible archetype carries, in its
-// `compiled` slot, a routine that draws one entity of its kind, or a preview
-// of the kind when given no entity. register_compiled() makes them all, by
-// archetype name, when the view starts.
-#include <functional>
-#include <vector>
-
-#include "engine/Archetype.hpp"
-#include "engine/grid.hpp"
-#include "render/view_state.hpp"  // g_current_location, g_anim_time
+// The drawing routines of every visible archetype, registered by name into
+// the view's registry (render/routines.hpp) when the view starts.
+#include "render/routines.hpp"
 
 namespace qar {
-
-class Entity;
-class Map;
-
-// A drawing routine: the body wrapped so that, given an entity, it draws at
-// the entity's position (see def).
-struct Archetype::Compiled : std::function<void(const Entity*)> {
-    using std::function<void(const Entity*)>::function;
-};
-
-// The body of a routine; `e` is the entity drawn, null for a preview.
-using RoutineBody = std::function<void(const Entity* e)>;
-
-// Drawing state besides render/drawing_state.hpp (s_current_entity, g_draw_map).
-extern const Archetype* s_current_archetype;  // set by the wrapper, the swatch and the palette
-
-// The block kinds that can fall into a pit, in the order the fallen-block
-// byte of a cell counts them (byte = 1 + index).
-extern std::vector<const Archetype*> falling_block_archs;
-
-// Wraps body and stores it as the routine of the named archetype, replacing
-// any routine there. An unknown name raises Archetype::Missing.
-//
-// The wrapper sets s_current_entity to its argument. With an entity it sets
-// s_current_archetype to the entity's kind and runs the body one transform
-// level up, translated to the entity's position (fine units / subdiv, z 0).
-// With none it runs the body at the caller's top, which keeps whatever the
-// body does to it.
-void def(const char* name, RoutineBody body);
-
-// Calls the archetype's routine with e, when it has one.
-void draw_routine(const Archetype* a, const Entity* e);
 
 // Makes the shared drawing resources and attaches every routine. Runs once,
 // when the view starts, after the programs, uniforms, materials and mesh
 // loader exist.
 void register_compiled();
+
+// Installs register_compiled as the view's routines; the program does it at
+// start-up, before it makes the view.
+void install_routines();
 
 }  // namespace qar

@@ -5,7 +5,7 @@
 // pit-floor material and the sixteen shadow decals, and the few statics of
 // one family that another family borrows. A family's own statics live in its
 // file.
-#include "visuals/MeshMat.hpp"
+#include "render/MeshMat.hpp"
 
 namespace qar {
 

@@ -16,7 +16,7 @@
 #include "render/Material.hpp"
 #include "render/drawing_state.hpp"
 #include "render/view_state.hpp"
-#include "visuals/MeshMat.hpp"
+#include "render/MeshMat.hpp"
 #include "visuals/registry.hpp"
 
 namespace qar {

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "campaign/GameProgress.hpp"
 #include "campaign/OverworldModule.hpp"
 #include "campaign/Quest.hpp"
 #include "campaign/Superstructure.hpp"
@@ -35,6 +36,7 @@
 #include "shell/Packfile.hpp"
 #include "shell/Storage.hpp"
 #include "shell/system.hpp"
+#include "campaign_scope.hpp"
 #include "tools/levelc/builtin_levels.hpp"
 
 namespace qar {
@@ -119,7 +121,7 @@ protected:
         clear_progress_store();
         Unlock::init();
         game = std::make_unique<Game>();
-        hub.quest = &game->quest;
+        hub.quest = quest_of(*game);
         hub.game_level = [this] { return game->get_level_number(); };
         hub.ui_event.subscribe([this](const char* name, const char* data) {
             if (std::string(name) == "level-selected") selected.push_back(std::atoi(data));
@@ -149,7 +151,7 @@ protected:
     std::string name(int i) const { return std::string(object(i).get_name()); }
     int marker_level(int i) const { return object(i).level; }
     bool at_once(int level) const { return level == 101 || level == 105 || level >= 200; }
-    bool won(int level) const { return game->quest.level_flags[level] & Quest::won; }
+    bool won(int level) const { return quest_of(*game)->level_flags[level] & Quest::won; }
 
     void finish_travel() {
         for (int i = 0; i < 100000 && hub.travelling(); ++i) hub.process(0.02f);
@@ -316,6 +318,7 @@ protected:
         hub.level_ended(result);
     }
 
+    test::CampaignScope campaign;  // games carry the campaign's part, as the program's do
     std::unique_ptr<Game> game;
     overworld::Overworld hub;
     std::vector<int> selected;
@@ -348,7 +351,7 @@ TEST_F(Campaign, EveryLevelEventPedestalDockAndPieceFromAFreshProfile) {
         std::uint8_t bit;
     };
     for (Event e : {Event{200, 1}, Event{201, 2}, Event{204, 4}, Event{206, 8}, Event{210, 16}})
-        EXPECT_TRUE(game->quest.event_flags & e.bit) << "level " << e.level << "'s machine was never stopped";
+        EXPECT_TRUE(quest_of(*game)->event_flags & e.bit) << "level " << e.level << "'s machine was never stopped";
 
     const std::set<std::string> foot = kinds_in(101);
     int pedestals = 0;
@@ -358,7 +361,7 @@ TEST_F(Campaign, EveryLevelEventPedestalDockAndPieceFromAFreshProfile) {
         pedestals = MapUtils::count(level.map.get(), Archetype::get("Pedestal"));
     }
     EXPECT_GT(pedestals, 0) << "level 101 holds no pedestal";
-    EXPECT_GE(game->quest.hard_balls, pedestals) << "too few hard balls for the pedestals of level 101";
+    EXPECT_GE(quest_of(*game)->hard_balls, pedestals) << "too few hard balls for the pedestals of level 101";
 
     EXPECT_TRUE(hub.docks_opened) << "level 201's event did not open the far dock";
     const int far_dock = [&] {

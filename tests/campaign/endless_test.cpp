@@ -15,6 +15,7 @@
 #include "campaign/Rooms.hpp"
 #include "campaign/Superstructure.hpp"
 #include "campaign_levels.hpp"
+#include "campaign_scope.hpp"
 #include "engine/Archetype.hpp"
 #include "engine/GridMover.hpp"
 #include "engine/MapUtils.hpp"
@@ -78,6 +79,7 @@ int choice(const Hypercoord& h) {
 }
 
 struct Generator : testing::Test {
+    test::CampaignScope campaign;  // the endless level follows the player
     Generator() { g_superstructure.enabled = true; }
     ~Generator() override {
         g_superstructure.enabled = false;

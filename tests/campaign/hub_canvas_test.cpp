@@ -3,7 +3,7 @@
 // and that a frame leaves the renderer's state as it found it.
 #include <gtest/gtest.h>
 
-#include "campaign/OverworldCanvas.hpp"
+#include "hub/OverworldCanvas.hpp"
 #include "hub_world.hpp"
 #include "render/shaders.hpp"
 #include "ui/GUI.hpp"

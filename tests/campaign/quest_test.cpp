@@ -8,8 +8,10 @@
 #include <memory>
 #include <string>
 
+#include "campaign/GameProgress.hpp"
 #include "campaign/Quest.hpp"
 #include "campaign_levels.hpp"
+#include "campaign_scope.hpp"
 #include "engine/Archetype.hpp"
 #include "engine/Game.hpp"
 #include "engine/GridMover.hpp"
@@ -285,14 +287,19 @@ TEST(QuestScripts, CollectedCoinsAreRestoredAndRecordedModulo32) {
     EXPECT_EQ(g_progress.get_string("QLM"), " 7 33");
 }
 
-TEST(QuestGame, ShootingTheMachineOfLevel200MakesEveryFloorSafe) {
+// Games made in these tests carry the campaign's part, as the program's do.
+struct QuestGame : testing::Test {
+    test::CampaignScope campaign;
+};
+
+TEST_F(QuestGame, ShootingTheMachineOfLevel200MakesEveryFloorSafe) {
     Game game;
     game.set_level(Level::make(Level::BuiltIn, 200), false);
     game.set_map(make_map("legend\ns Safe\nu Unsafe\ng Gun1U\nc CPU\nP Floor Player\ngrid\nsugcP\n").release(), true);
     EXPECT_EQ(row(game.get_map(), 0, 4), "Unsafe Unsafe Gun1U CPU");
 
     game.get_map()->quest_event_hooks.raise(0);
-    EXPECT_EQ(game.quest.event_flags, 1);
+    EXPECT_EQ(quest_of(game)->event_flags, 1);
     EXPECT_EQ(g_progress.get_string("QF"), "1");
     EXPECT_EQ(row(game.get_map(), 0, 4), "Safe Safe Gun1U CPU");
 
@@ -302,14 +309,14 @@ TEST(QuestGame, ShootingTheMachineOfLevel200MakesEveryFloorSafe) {
     EXPECT_EQ(row(game.get_map(), 0, 4), "Safe Unsafe Floor Machine0");
 }
 
-TEST(QuestGame, EventsOfOtherLevelsRecordNothing) {
+TEST_F(QuestGame, EventsOfOtherLevelsRecordNothing) {
     Game game;
     game.set_level(Level::make(Level::BuiltIn, 7), false);
-    game.quest.event(0);
-    EXPECT_EQ(game.quest.event_flags, 0);
+    quest_of(game)->event(0);
+    EXPECT_EQ(quest_of(game)->event_flags, 0);
     game.set_level(Level::make(Level::BuiltIn, 206), false);
-    game.quest.event(0);
-    EXPECT_EQ(game.quest.event_flags, 8);
+    quest_of(game)->event(0);
+    EXPECT_EQ(quest_of(game)->event_flags, 8);
 }
 
 }  // namespace

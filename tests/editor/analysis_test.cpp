@@ -1,5 +1,5 @@
 // Whole-map measures: the seal of a level's outside, and used space.
-#include "editor/MapAnalysis.hpp"
+#include "engine/MapAnalysis.hpp"
 #include "editor_fixture.hpp"
 
 namespace qar::test {

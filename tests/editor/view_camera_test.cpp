@@ -6,7 +6,7 @@
 #include "editor/Palette.hpp"
 #include "render/TrackingCamera.hpp"
 #include "render/view_parts.hpp"
-#include "shell/Desktop.hpp"
+#include "shell/system.hpp"
 
 namespace qar::test {
 namespace {

@@ -6,7 +6,7 @@
 #include "editor/BgfxEditor.hpp"
 #include "editor/Palette.hpp"
 #include "render/view_parts.hpp"
-#include "shell/Desktop.hpp"
+#include "shell/system.hpp"
 #include "visuals/visuals_fixture.hpp"
 
 namespace qar::test {

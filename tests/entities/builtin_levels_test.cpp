@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "campaign/GameProgress.hpp"
 #include "engine/Game.hpp"
 #include "engine/Map.hpp"
 #include <iostream>
@@ -23,6 +24,7 @@
 #include "shell/Packfile.hpp"
 #include "shell/Storage.hpp"
 #include "shell/system.hpp"
+#include "campaign_scope.hpp"
 #include "tools/levelc/builtin_levels.hpp"
 
 namespace qar {
@@ -53,6 +55,7 @@ void clear_progress_store() {
 }
 
 TEST(BuiltinLevels, EverySolutionWinsAndItsRecordingProvesTheWin) {
+    test::CampaignScope campaign;  // the campaign's level scripts apply, as in the game
     std::string placeholder;
     ASSERT_TRUE(levels::read_level_text(k_levels / "placeholder.txt", placeholder));
     const fs::path proofs = fs::path(std::getenv("XDG_DATA_HOME")) / "builtin-proofs";
@@ -81,7 +84,7 @@ TEST(BuiltinLevels, EverySolutionWinsAndItsRecordingProvesTheWin) {
         const Level level = Level::make(Level::BuiltIn, n);
         clear_progress_store();
         Game live;
-        give_progress(live.quest, n);
+        give_progress(*quest_of(live), n);
         live.set_level(level, false);
         levels::play_moves(live, levels::parse_moves(compiled.solution));
         ReplayFile proof;
@@ -102,7 +105,7 @@ TEST(BuiltinLevels, EverySolutionWinsAndItsRecordingProvesTheWin) {
 
         clear_progress_store();
         Game checker;
-        give_progress(checker.quest, n);
+        give_progress(*quest_of(checker), n);
         checker.set_level(level, false);
         const ReplayVerdict verdict = VerifyReplay(checker, file);
         EXPECT_TRUE(verdict.ok) << verdict.error;

@@ -15,6 +15,7 @@
 #include "engine/MapFile.hpp"
 #include "engine/VerifyReplay.hpp"
 #include "entities/levels/TextLevel.hpp"
+#include "hard_balls.hpp"
 #include "play.hpp"
 #include "shell/system.hpp"
 
@@ -89,8 +90,8 @@ TEST(DoorsReplay, QuestFixturesReportToTheGame) {
         out << levels::compile_level_bytes(
             "legend\n. Floor\nP Floor Player\nd Pedestal\nw Warp\ngrid\n.d.d..\nP....w\n");
     }
+    test::HardBalls record(1);
     Game game;
-    game.quest.hard_balls = 1;
     const MapFileLevel level(map_path);
     game.set_level(Level::object(&level), false);
     EXPECT_EQ(play_on(game, "R R R R R"), LevelResult::Ended | LevelResult::Won | LevelResult::Wormhole);

@@ -8,6 +8,7 @@
 #include "engine/Game.hpp"
 #include "entities/quest.hpp"
 #include "doors_events.hpp"
+#include "hard_balls.hpp"
 #include "play.hpp"
 
 namespace qar {
@@ -53,8 +54,8 @@ TEST_F(DoorsTest, PedestalsFillWithinTheHardballCount) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(int(c.balls));
+        test::HardBalls record(c.balls);
         Game game;
-        game.quest.hard_balls = c.balls;
         Play play("legend\n. Floor\nP Floor Player\nd Pedestal\nf Frame\ngrid\nfd.d.d.f\n.P......\n");
         play.run("R R R R R");
         EXPECT_EQ(play.cell(1, 1) + " " + play.cell(3, 1) + " " + play.cell(5, 1), c.pedestals);

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "shell/Desktop.hpp"
+#include "shell/system.hpp"
 
 namespace qar {
 namespace {

@@ -15,7 +15,7 @@
 #include "shell/Packfile.hpp"
 #include "shell/system.hpp"
 #include "tests/render/render_fixture.hpp"
-#include "visuals/MeshMat.hpp"
+#include "render/MeshMat.hpp"
 #include "visuals/registry.hpp"
 
 namespace qar {

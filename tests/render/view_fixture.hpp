@@ -22,7 +22,7 @@
 #include "render/shaders.hpp"
 #include "render/view_parts.hpp"
 #include "render/view_state.hpp"
-#include "shell/Desktop.hpp"
+#include "shell/system.hpp"
 
 namespace qar::test {
 
@@ -116,6 +116,7 @@ struct RecordingParts {
     overworld::IOverworld* saved_hub = mod_overworld;
 
     RecordingParts() {
+        install_routines();  // the game's own drawing routines, as the program installs them
         g_view_parts.fx = &fx;
         g_view_parts.terrain = &terrain;
         g_view_parts.offscreen = &offscreen;

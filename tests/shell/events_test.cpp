@@ -4,9 +4,9 @@
 
 #include "desktop_fakes.hpp"
 #include "engine/Input.hpp"
-#include "shell/Desktop.hpp"
+#include "desktop/Desktop.hpp"
 #include "shell/Options.hpp"
-#include "shell/events.hpp"
+#include "desktop/events.hpp"
 #include "shell_fixture.hpp"
 
 using qar::Direction;

@@ -6,7 +6,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include "campaign/GameProgress.hpp"
 #include "campaign/Overworld.hpp"
+#include "campaign_scope.hpp"
 #include "engine/Game.hpp"
 #include "engine/MapFile.hpp"
 #include "engine/View.hpp"
@@ -67,6 +69,7 @@ protected:
     PlayingPage& playing() { return static_cast<PlayingPage&>(*root().pages.at("playing")); }
     const std::string& top() { return root().stack.back(); }
 
+    test::CampaignScope campaign;  // made before the game
     Game game;
     RecordingHub hub;
     overworld::IOverworld* saved_hub = nullptr;
@@ -180,10 +183,11 @@ TEST_F(PlayPagesTest, CtrlRStartsFromTheBeginningAndTheRestartControlFromTheSave
 TEST_F(PlayPagesTest, DeveloperCommands) {
     start(4);
     GUI::inject_key_down(key(KeyCodes::Z));
-    for (int n = 100; n <= 106; ++n) game.quest.record[n] = Quest::won | Quest::won_hardball;
+    Quest& quest = *quest_of(game);
+    for (int n = 100; n <= 106; ++n) quest.record[n] = Quest::won | Quest::won_hardball;
     EXPECT_EQ(playing().debug_command("undosecret"), "");
     for (int n = 100; n <= 106; ++n)
-        EXPECT_EQ(game.quest.record[n], n >= 101 && n <= 105 ? Quest::won_hardball : Quest::won | Quest::won_hardball)
+        EXPECT_EQ(quest.record[n], n >= 101 && n <= 105 ? Quest::won_hardball : Quest::won | Quest::won_hardball)
             << n;
     EXPECT_EQ(playing().debug_command("nonsense"), "");
     EXPECT_EQ(game.result.flags, 0);

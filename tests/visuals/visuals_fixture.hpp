@@ -22,7 +22,7 @@
 #include "render/drawing_state.hpp"
 #include "render/shaders.hpp"
 #include "render/view_state.hpp"
-#include "visuals/MeshMat.hpp"
+#include "render/MeshMat.hpp"
 #include "visuals/registry.hpp"
 #include "visuals/resources.hpp"
 #include "visuals/toolkit.hpp"

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "campaign/GameProgress.hpp"
 #include "tools/qartool/qartool.hpp"
 
 namespace qartool {
@@ -25,6 +26,8 @@ Registration::Registration(std::string words, std::string usage, Command command
 }  // namespace qartool
 
 int main(int argc, char** argv) {
+    // Games made here carry the campaign's part, as the game's own do.
+    qar::install_campaign();
     const std::vector<std::string> args(argv + 1, argv + argc);
     // Subcommands are one or two words ("pack list", "verify"); the longest match wins.
     for (std::size_t words = std::min<std::size_t>(2, args.size()); words > 0; --words) {

@@ -21,7 +21,8 @@
 #include "render/ambience.hpp"
 #include "render/view_parts.hpp"
 #include "render/view_state.hpp"
-#include "shell/Desktop.hpp"
+#include "shell/system.hpp"
+#include "visuals/registry.hpp"
 
 namespace qar::snapshot {
 
@@ -113,6 +114,7 @@ Scene::Scene(int width, int height) {
     g_window_height = height;
     g_window_aspect_ratio = float(width) / float(height);
     game_ = std::make_unique<Game>();
+    install_routines();  // the game's own drawing routines, as the program installs them
     view_ = std::make_unique<BgfxView>(game_.get());
     g_vsync = false;
     render::reset(width, height, false);
