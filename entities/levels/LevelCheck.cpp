@@ -152,7 +152,7 @@ LevelCheck check_level(const std::string& text, int level_number, const SearchLi
     // The start, after the level's scripts, as the game starts it.
     Game game;
     game.set_map(level.map.release(), true);
-    if (level_number > 0) game.quest.begin_level(level_number, game.get_map());
+    if (level_number > 0) game.campaign().begin_level(level_number, game.get_map());
     const std::string start = save_map_bytes(game.get_map());
     const Key start_key = key_of(start, game.get_map());
     add_kinds(game.get_map(), check.kinds);

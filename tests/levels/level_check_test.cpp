@@ -7,6 +7,7 @@
 #include <iostream>
 #include <string>
 
+#include "campaign_scope.hpp"
 #include "entities/levels/LevelCheck.hpp"
 #include "tools/levelc/builtin_levels.hpp"
 #include "tools/levelc/kind_coverage.hpp"
@@ -104,6 +105,7 @@ TEST(LevelChecker, ReadsTheTutorialFlagOfEveryTableRow) {
 }
 
 TEST(BuiltinLevelCoverage, EveryKindToMeetIsInSomeLevel) {
+    const test::CampaignScope campaign;  // levels start after their scripts
     std::set<std::string> used;
     for (const int n : builtin_level_numbers()) {
         std::string text;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "campaign/GameProgress.hpp"
 #include "entities/levels/LevelCheck.hpp"
 #include "tools/levelc/builtin_levels.hpp"
 
@@ -20,6 +21,7 @@ int main(int argc, char** argv) {
         std::cerr << "usage: qar_levelcheck ASSETS/levels [FIRST LAST]\n";
         return 2;
     }
+    qar::install_campaign();
     const fs::path dir = argv[1];
     const int first = argc == 4 ? std::atoi(argv[2]) : 0;
     const int last = argc == 4 ? std::atoi(argv[3]) : 999;
