@@ -17,7 +17,7 @@
 namespace qar {
 
 // The progress store, loaded by the shell before the game is made.
-SecretStorage g_progress((system::get_user_dir() / "Progress").string());
+SecretStorage g_progress([] { return (system::get_user_dir() / "Progress").string(); });
 
 bool g_scripts_disabled = false;
 
@@ -167,6 +167,12 @@ std::uint32_t collected_coins(Map* map) {
 }
 
 }  // namespace
+
+void reset_quest_state() {
+    g_progress.clear();
+    g_scripts_disabled = false;
+    Quest::entrance_source = nullptr;
+}
 
 Quest::Quest() { load(); }
 

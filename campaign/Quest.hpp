@@ -32,6 +32,11 @@ struct LevelResult;
 // it while it reloads the current level for editing.
 extern bool g_scripts_disabled;
 
+// The quest's program-wide state as a fresh start has it: the progress store
+// empty (its file untouched), scripts on, no entrance source. Tests start
+// every case from here.
+void reset_quest_state();
+
 class Quest {
 public:
     // Bits of `level_flags`.

@@ -21,25 +21,68 @@ function(qar_library name)
   endif()
 endfunction()
 
-# qar_test(NAME LABEL label SOURCES... LIBS... [ENV ...]): one GoogleTest
-# executable registered with CTest under a label (ctest -L engine).
-# No test touches the real home folder: the shared main (tests/test_main.cpp)
-# gives every test process a fresh home under the program's test home.
-function(qar_test name)
-  cmake_parse_arguments(ARG "" "LABEL" "SOURCES;LIBS;ENV" ${ARGN})
-  add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE ${ARG_LIBS} qar_test_main GTest::gtest GTest::gmock)
-  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR} ${CMAKE_SOURCE_DIR}/tests)
-  set(home ${CMAKE_BINARY_DIR}/test-home/${name})
-  gtest_discover_tests(${name}
-    DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS "${ARG_LABEL}"
-    ENVIRONMENT "QAR_TEST_HOME=${home};XDG_DATA_HOME=${home}/data;XDG_CACHE_HOME=${home}/cache;HOME=${home};ASAN_OPTIONS=detect_leaks=1:abort_on_error=0;LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp;UBSAN_OPTIONS=print_stacktrace=1;${ARG_ENV}")
+# qar_link_whole(TARGET LIBRARY...): links each library whole into TARGET.
+# Pages, drawing routines, scene parts and entity kinds register themselves
+# from static objects that nothing else names; linked plainly, the linker
+# keeps only the objects something refers to, and which ones that is changes
+# with the build type. The game and every test program that needs such a
+# library link it through here, so they register the same things.
+# A library that another one already brings whole (qar_visuals and
+# qar_textlevel bring the entity catalogue) is not named again: the linker
+# would see its objects twice.
+function(qar_link_whole target)
+  set(items)
+  foreach(lib ${ARGN})
+    list(APPEND items "$<LINK_LIBRARY:WHOLE_ARCHIVE,${lib}>")
+  endforeach()
+  if(items)
+    target_link_libraries(${target} PRIVATE ${items})
+  endif()
 endfunction()
 
-function(qar_bench name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+# How CTest runs the test programs: each case as a process of its own (the
+# default, handy with ctest -R), or with QAR_TEST_WHOLE each program as one
+# process running all its cases in random order (what CI does: state that one
+# case leaves behind must not change another).
+option(QAR_TEST_WHOLE "Run each test program whole and shuffled, one CTest entry per program" OFF)
+
+# qar_test(NAME LABEL label SOURCES... LIBS... [WHOLE libs...] [ENV ...]):
+# one GoogleTest executable registered with CTest under a label (ctest -L
+# engine). WHOLE names the self-registering libraries it needs, linked whole.
+# No test touches the real home folder: the shared main (tests/test_main.cpp)
+# gives every test case a fresh home under the program's test home.
+function(qar_test name)
+  cmake_parse_arguments(ARG "" "LABEL" "SOURCES;LIBS;WHOLE;ENV" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} qar_test_main GTest::gtest GTest::gmock)
+  qar_link_whole(${name} ${ARG_WHOLE})
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR} ${CMAKE_SOURCE_DIR}/tests)
+  set(home ${CMAKE_BINARY_DIR}/test-home/${name})
+  set(env "QAR_TEST_HOME=${home};XDG_DATA_HOME=${home}/data;XDG_CACHE_HOME=${home}/cache;HOME=${home};ASAN_OPTIONS=detect_leaks=1:abort_on_error=0;LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp;UBSAN_OPTIONS=print_stacktrace=1;${ARG_ENV}")
+  if(QAR_TEST_WHOLE)
+    add_test(NAME ${name} COMMAND ${name} --gtest_shuffle)
+    set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABEL};whole" ENVIRONMENT "${env}")
+  else()
+    gtest_discover_tests(${name}
+      DISCOVERY_TIMEOUT 60
+      PROPERTIES LABELS "${ARG_LABEL}"
+      ENVIRONMENT "${env}")
+  endif()
+endfunction()
+
+# qar_bench(NAME SOURCES... LIBS... [WHOLE libs...]): one benchmark program.
+# With the tests on, CTest also runs it once, briefly, as a smoke test
+# (label "bench"): the figures mean nothing there, only that it runs.
+function(qar_bench name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;WHOLE" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  qar_link_whole(${name} ${ARG_WHOLE})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} benchmark::benchmark benchmark::benchmark_main)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR})
+  if(QAR_TESTS)
+    set(home ${CMAKE_BINARY_DIR}/test-home/${name})
+    add_test(NAME ${name} COMMAND ${name} --benchmark_min_time=0.001)
+    set_tests_properties(${name} PROPERTIES LABELS bench
+      ENVIRONMENT "XDG_DATA_HOME=${home}/data;XDG_CACHE_HOME=${home}/cache;HOME=${home};LIBGL_ALWAYS_SOFTWARE=1")
+  endif()
 endfunction()

@@ -19,10 +19,7 @@ namespace qar {
 
 namespace {
 
-const PageRegistration reg{"editor", []() -> Page* {
-                               static EditorPage page;
-                               return &page;
-                           }};
+const PageRegistration reg{"editor", new_page<EditorPage>};
 
 constexpr float autosave_delay = 1;      // seconds from the last change to the save
 constexpr float wheel_per_palette = 700;  // wheel units that scroll the whole palette

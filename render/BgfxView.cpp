@@ -389,11 +389,10 @@ void BgfxView::do_step(float dt) {
     if (controlled) position = controlled->get_position();
     step_game_camera(dt, g_following && map, controlled ? &position : nullptr);
 
-    static bool wasmenu = false;
     if (g_edit_mode) {
         g_camera.height = g_view_parts.palette->camera_height();
-    } else if ((g_state == 1 || g_state == 2) && g_menu != wasmenu) {
-        wasmenu = g_menu;
+    } else if ((g_state == 1 || g_state == 2) && g_menu != was_menu_) {
+        was_menu_ = g_menu;
         if (g_menu)
             init_ambience_menu();
         else if (g_game)

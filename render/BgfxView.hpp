@@ -63,6 +63,11 @@ public:
 
     // A debugging query: "vf" answers "w" and the wipe factor; anything else "v?".
     std::string debug_command(const std::string& command) const;
+
+private:
+    // Whether the last step's lighting was chosen for a menu: the view's own,
+    // so a new view chooses again.
+    bool was_menu_ = false;
 };
 
 // Draws the cells of a map around the game camera into the current render context.

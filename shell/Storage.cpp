@@ -93,7 +93,7 @@ void Storage::save() const {
 
 bool SecretStorage::set(const std::string& key, const std::string& text) {
     if (key.size() > short_string_max || text.size() > short_string_max) {
-        log << "[ERROR] Refused store entry longer than 65535 bytes: " << path_ << "\n";
+        log << "[ERROR] Refused store entry longer than 65535 bytes: " << path_() << "\n";
         return false;
     }
     values_[key] = text;
@@ -119,15 +119,15 @@ int SecretStorage::get_int(const std::string& key) const {
 
 void SecretStorage::load() {
     log << "Load S\n";
-    std::ifstream in(path_, std::ios::binary);
+    std::ifstream in(path_(), std::ios::binary);
     const std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (data.size() < 6 || data.compare(0, 6, kfile_magic, 6) != 0) {
-        log << "Corrupt kfile: " << path_ << "\n";
+        log << "Corrupt kfile: " << path_() << "\n";
         return;
     }
     if (data.size() < 7 || static_cast<unsigned char>(data[6]) != kfile_version) {
         log << "Unknown kfile version '" << (data.size() < 7 ? 0 : int(static_cast<unsigned char>(data[6])))
-            << "': " << path_ << "\n";
+            << "': " << path_() << "\n";
         return;
     }
     std::map<std::string, std::string> read;
@@ -144,7 +144,7 @@ void SecretStorage::load() {
     // A file cut short inside an entry is treated like a corrupt one: nothing
     // of it is taken, so a half-written record never mixes into the progress.
     if (!whole) {
-        log << "Corrupt kfile: " << path_ << "\n";
+        log << "Corrupt kfile: " << path_() << "\n";
         return;
     }
     for (auto& [key, value] : read) values_[key] = std::move(value);
@@ -152,7 +152,7 @@ void SecretStorage::load() {
 
 void SecretStorage::save() const {
     if (values_.size() > short_string_max) {
-        log << "[ERROR] Could not write " << path_ << ": more than 65535 entries\n";
+        log << "[ERROR] Could not write " << path_() << ": more than 65535 entries\n";
         return;
     }
     std::string out(kfile_magic, 6);
@@ -163,7 +163,7 @@ void SecretStorage::save() const {
         put_short_string(out, key);
         put_short_string(out, value);
     }
-    write_file_whole(path_, out);
+    write_file_whole(path_(), out);
 }
 
 std::string generate_random_name(int n) {

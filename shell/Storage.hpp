@@ -1,6 +1,7 @@
 #pragma once
 // Small string-keyed stores kept between runs: `Storage` as readable text,
 // `SecretStorage` as a scrambled binary file ("QARDQK").
+#include <functional>
 #include <map>
 #include <string>
 
@@ -30,7 +31,10 @@ private:
 
 class SecretStorage {
 public:
-    explicit SecretStorage(std::string path) : path_(std::move(path)) {}
+    explicit SecretStorage(std::string path) : path_([p = std::move(path)] { return p; }) {}
+    // The file's path is asked for at every load and save, so a store made
+    // before main does not fix (or create) a folder that is chosen later.
+    explicit SecretStorage(std::function<std::string()> path) : path_(std::move(path)) {}
 
     // Keys and values longer than 65535 bytes do not fit the file's length
     // field; they are refused (logged, false returned).
@@ -43,12 +47,14 @@ public:
     // the store as it was.
     void load();
     void save() const;
+    // Forgets every entry (the file stays as it is).
+    void clear() { values_.clear(); }
 
     const std::map<std::string, std::string>& values() const { return values_; }
 
 private:
     std::map<std::string, std::string> values_;
-    std::string path_;
+    std::function<std::string()> path_;
 };
 
 // The progress store, bound to "Progress" in the user folder and loaded at

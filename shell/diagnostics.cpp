@@ -43,6 +43,15 @@ void init() {
     g_started = false;
 }
 
+void reset() {
+    g_output.close();
+    g_sections.clear();
+    g_section_number = 0;
+    g_history_index = 0;
+    g_enabled = false;
+    g_started = false;
+}
+
 void begin(const char* name) {
     if (!g_enabled) return;
     if (g_section_number >= g_sections.size()) {

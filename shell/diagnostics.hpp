@@ -19,6 +19,8 @@ void init();
 void begin(const char* name);
 void end();
 void frame();
+// Off again, with no sections and no output, as at start-up (tests).
+void reset();
 }  // namespace profiler
 
 class Stat {

@@ -10,7 +10,7 @@ namespace qar {
 
 namespace {
 
-const PageRegistration reg{"debug", [] () -> Page* { static DebugPage p; return &p; }};
+const PageRegistration reg{"debug", new_page<DebugPage>};
 
 void polyline(vg::Context* ctx, const float* ys, int n, float x0, float dx) {
     vg::begin_path(ctx);

@@ -46,6 +46,7 @@ NoHost g_no_host;
 }  // namespace
 
 NVGUI::NVGUI() : host(&g_no_host) {}
+NVGUI::~NVGUI() = default;
 
 NVGUI g_static_nvgui;
 HTTP::Request g_failed_request;
@@ -57,6 +58,7 @@ namespace {
 struct Registered {
     const char* name;
     Page* (*make)();
+    bool stand_in;
 };
 
 // Filled by static registrations before main runs; a function-local static
@@ -68,11 +70,24 @@ std::vector<Registered>& registrations() {
 
 }  // namespace
 
-PageRegistration::PageRegistration(const char* name, Page* (*make)()) { registrations().push_back({name, make}); }
+PageRegistration::PageRegistration(const char* name, Page* (*make)()) {
+    registrations().push_back({name, make, false});
+}
+PageStandIn::PageStandIn(const char* name, Page* (*make)()) { registrations().push_back({name, make, true}); }
 
-void register_pages(NVGUI& root, std::map<std::string, Page*>& pages) {
+void register_pages(NVGUI& root) {
     g_page_nvgui = &root;
-    for (const Registered& r : registrations()) pages[r.name] = r.make();
+    std::map<std::string, const Registered*> chosen;
+    for (const Registered& r : registrations()) {
+        const Registered*& c = chosen[r.name];
+        if (!c || !c->stand_in || r.stand_in) c = &r;
+    }
+    // Made in registration order, as the pages expect.
+    for (const Registered& r : registrations()) {
+        if (chosen[r.name] != &r) continue;
+        root.owned_.emplace_back(r.make());
+        root.pages[r.name] = root.owned_.back().get();
+    }
 }
 
 void NVGUI::init() {
@@ -90,7 +105,8 @@ void NVGUI::init() {
         return gfx::read_texture(gfx::TextureHandle{texture}, rgba) != 0;
     });
     pages.clear();
-    register_pages(*this, pages);
+    owned_.clear();
+    register_pages(*this);
     Gorvale::set_error_handler([this](HTTP::Request request) {
         g_failed_request = std::move(request);
         service_failed();
@@ -109,6 +125,27 @@ void NVGUI::exit() {
     ctx = nullptr;
     if (x_message == &message) x_message = nullptr;
     message.ctx = nullptr;
+}
+
+void NVGUI::reset() {
+    if (current) current->leave();
+    current = nullptr;
+    pages.clear();
+    owned_.clear();
+    if (g_page_nvgui == this) g_page_nvgui = nullptr;
+    stack.clear();
+    nav_string.clear();
+    current_name.clear();
+    previous_name.clear();
+    intl_fonts.clear();
+    g_failed_request = HTTP::Request();
+    if (ctx) PreviewImage::reset(ctx);
+    UIState::reset();
+    exit();
+    message = Message();
+    initial = "update";
+    host = &g_no_host;
+    Page::reset_shared_state();
 }
 
 void NVGUI::process(float dt) {
@@ -215,6 +252,8 @@ void init() {
 }
 
 void exit() { mod_nvgui->exit(); }
+
+void reset() { mod_nvgui->reset(); }
 
 void process(float dt) { mod_nvgui->process(dt); }
 

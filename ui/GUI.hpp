@@ -5,6 +5,7 @@
 // shell and the view reach it only through the facade qar::GUI; pages reach
 // it through their base class (ui/Page.hpp).
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -27,8 +28,9 @@ enum Enum : int { Astera = 0, BellGothic, Ethnocentric, Futura, Nevis, OspDin, D
 class NVGUI {
 public:
     NVGUI();
+    ~NVGUI();
 
-    std::map<std::string, Page*> pages;  // the registry
+    std::map<std::string, Page*> pages;  // the registry; the root owns the pages
     std::vector<std::string> stack;      // navigation strings; the top is the last
     Page* current = nullptr;             // receives frames and input; null until a navigation succeeds
     Message message;
@@ -43,6 +45,10 @@ public:
     // Once: fonts, pages, the message box, the first page (needs a host).
     void init();
     void exit();
+    // Back to the root before init: the pages are deleted (leaving the
+    // current one first), the stack, names and message box are cleared, the
+    // context is gone and the host is none. Tests start every case from here.
+    void reset();
     void process(float dt);
     // Makes the named page current with its argument; the stack is untouched.
     void navigate(const std::string& s);
@@ -55,6 +61,10 @@ public:
     // A failed service request: the page "error" takes the top entry's
     // place; with an empty stack the program ends (status 0).
     void service_failed();
+
+private:
+    std::vector<std::unique_ptr<Page>> owned_;
+    friend void register_pages(NVGUI& root);
 };
 
 extern NVGUI g_static_nvgui;
@@ -64,14 +74,26 @@ extern NVGUI* mod_nvgui;     // the facade's root
 extern NVGUI* g_page_nvgui;  // the pages' root; set before the first page exists
 
 // Page objects register themselves by name from a static registration; the
-// root constructs them (through `make`) when it starts, in registration
-// order, and never deletes them. A name registered twice keeps the later page.
+// root makes one of each (through `make`, which returns a new page it then
+// owns) when it starts, in registration order. A name registered twice keeps
+// the later page, except that a stand-in beats every page of its name,
+// whichever registered first: tests put recording pages in place of the
+// program's own that way.
 struct PageRegistration {
     PageRegistration(const char* name, Page* (*make)());
 };
+struct PageStandIn {
+    PageStandIn(const char* name, Page* (*make)());
+};
 
-// Sets g_page_nvgui and fills `pages` with every registered page.
-void register_pages(NVGUI& root, std::map<std::string, Page*>& pages);
+// The usual `make`: a new page of class P.
+template <class P>
+Page* new_page() {
+    return new P;
+}
+
+// Sets g_page_nvgui and fills the root's `pages` with every registered page.
+void register_pages(NVGUI& root);
 
 namespace GUI {
 
@@ -82,6 +104,8 @@ void set_host(UIHost& host);
 // "--no-update", otherwise the initial page ("update").
 void init();
 void exit();
+// See NVGUI::reset: what a test case calls before the next one starts.
+void reset();
 void process(float dt);
 void set_initial(const std::string& page);
 void navigate(const std::string& target);

@@ -144,7 +144,7 @@ Keyring& keyring() { return g_keyring ? *g_keyring : secret_service_keyring(); }
 
 namespace {
 
-const PageRegistration reg_login{"login", [] () -> Page* { static LoginPage p; return &p; }};
+const PageRegistration reg_login{"login", new_page<LoginPage>};
 
 void label(vg::Context* ctx, float x, float y, float size, vg::Color colour, const char* text) {
     vg::font_face_id(ctx, Font::Futura);

@@ -15,10 +15,6 @@
 
 namespace qar {
 
-// Adds the eleven service pages to a registry (the root gets them through
-// their static registration).
-void register_gorvale_pages(std::map<std::string, Page*>& pages);
-
 // What a grid of level cards shows. Returned texts point into the page's own
 // data and stay valid until that data changes.
 class LevelList {

@@ -1,5 +1,4 @@
-// The registry of the level service's pages. Each page object is made on
-// first use and lives to the end of the program.
+// The registry of the level service's pages; the root makes and owns them.
 #include "ui/GUI.hpp"
 #include "ui/GorvaleDownload.hpp"
 #include "ui/GorvaleLevelPage.hpp"
@@ -11,29 +10,23 @@ namespace qar {
 
 namespace {
 
-template <class P>
-Page* page_object() {
-    static P page;
-    return &page;
-}
-
 struct Entry {
     const char* name;
     Page* (*make)();
 };
 
 constexpr Entry gorvale_pages[] = {
-    {"gorvale", page_object<GorvalePageLogin>},
-    {"error", page_object<GorvalePageError>},
-    {"gorvale-new", page_object<GorvalePageNew>},
-    {"gorvale-level", page_object<GorvalePageLevel>},
-    {"gorvale-leaderboard", page_object<GorvalePageLeaderboard>},
-    {"gorvale-user", page_object<GorvalePageUser>},
-    {"gorvale-play", page_object<GorvalePagePlay>},
-    {"gorvale-replay", page_object<GorvalePageReplay>},
-    {"gorvale-my-levels", page_object<GorvalePageMyLevels>},
-    {"gorvale-search", page_object<GorvalePageSearch>},
-    {"gorvale-username", page_object<GorvalePageUsername>},
+    {"gorvale", new_page<GorvalePageLogin>},
+    {"error", new_page<GorvalePageError>},
+    {"gorvale-new", new_page<GorvalePageNew>},
+    {"gorvale-level", new_page<GorvalePageLevel>},
+    {"gorvale-leaderboard", new_page<GorvalePageLeaderboard>},
+    {"gorvale-user", new_page<GorvalePageUser>},
+    {"gorvale-play", new_page<GorvalePagePlay>},
+    {"gorvale-replay", new_page<GorvalePageReplay>},
+    {"gorvale-my-levels", new_page<GorvalePageMyLevels>},
+    {"gorvale-search", new_page<GorvalePageSearch>},
+    {"gorvale-username", new_page<GorvalePageUsername>},
 };
 
 // The root registers every page of the program by name; these come after
@@ -44,9 +37,5 @@ const bool registered = [] {
 }();
 
 }  // namespace
-
-void register_gorvale_pages(std::map<std::string, Page*>& pages) {
-    for (const Entry& e : gorvale_pages) pages[e.name] = e.make();
-}
 
 }  // namespace qar

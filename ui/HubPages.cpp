@@ -17,8 +17,8 @@ namespace qar {
 
 namespace {
 
-const PageRegistration reg_overworld{"overworld", [] () -> Page* { static OverworldPage p; return &p; }};
-const PageRegistration reg_pause{"overworld-pause", [] () -> Page* { static OverworldPausePage p; return &p; }};
+const PageRegistration reg_overworld{"overworld", new_page<OverworldPage>};
+const PageRegistration reg_pause{"overworld-pause", new_page<OverworldPausePage>};
 
 constexpr float wipe_seconds = 0.5f;
 

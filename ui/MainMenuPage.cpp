@@ -12,7 +12,7 @@ namespace qar {
 
 namespace {
 
-const PageRegistration reg{"main-menu", [] () -> Page* { static MainMenuPage p; return &p; }};
+const PageRegistration reg{"main-menu", new_page<MainMenuPage>};
 
 constexpr int title_entry = 686;
 

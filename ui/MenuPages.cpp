@@ -13,9 +13,9 @@ namespace qar {
 
 namespace {
 
-const PageRegistration reg_options{"options", [] () -> Page* { static OptionsPage p; return &p; }};
-const PageRegistration reg_credits{"credits", [] () -> Page* { static CreditsPage p; return &p; }};
-const PageRegistration reg_controls{"controls", [] () -> Page* { static ControlsPage p; return &p; }};
+const PageRegistration reg_options{"options", new_page<OptionsPage>};
+const PageRegistration reg_credits{"credits", new_page<CreditsPage>};
+const PageRegistration reg_controls{"controls", new_page<ControlsPage>};
 
 bool is_inline_arg(const char* arg) { return arg && std::strcmp(arg, "inline") == 0; }
 

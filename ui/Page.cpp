@@ -15,6 +15,12 @@ const char* tooltip = nullptr;
 const char* next_button_tooltip = nullptr;
 Page::InputState Page::input_state;
 
+void Page::reset_shared_state() {
+    input_state = {};
+    tooltip = nullptr;
+    next_button_tooltip = nullptr;
+}
+
 namespace {
 
 NVGUI& root() { return g_page_nvgui ? *g_page_nvgui : *mod_nvgui; }

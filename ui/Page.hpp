@@ -88,6 +88,8 @@ public:
     Page();
     Page(const Page&) = delete;
     Page& operator=(const Page&) = delete;
+    // The root owns its pages and deletes them when it is reset.
+    virtual ~Page() = default;
 
     virtual bool wants_pause() { return true; }
     virtual bool wants_international_fonts() { return false; }
@@ -126,6 +128,8 @@ public:
     void draw_ui();
     void tab_activate();
     static void end_frame();
+    // The mouse and tooltip state every page shares, as at start-up.
+    static void reset_shared_state();
 
     void emit(const char* name);
     void set_tooltip(const char* t) { next_button_tooltip = t; }
@@ -177,9 +181,6 @@ public:
     void flag(float x, float y, float w, float h, const char* code);
     const char* text_field(float x, float y, float w, float h, float text_x, int max_chars, const char* value,
                            int flags);
-
-protected:
-    ~Page() = default;
 
 private:
     void run_pass(int p);

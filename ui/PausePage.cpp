@@ -8,7 +8,7 @@ namespace qar {
 
 namespace {
 
-const PageRegistration reg{"pause", [] () -> Page* { static PausePage p; return &p; }};
+const PageRegistration reg{"pause", new_page<PausePage>};
 
 }  // namespace
 

@@ -22,9 +22,9 @@ namespace qar {
 
 namespace {
 
-const PageRegistration reg_playing{"playing", [] () -> Page* { static PlayingPage p; return &p; }};
-const PageRegistration reg_replaying{"replaying", [] () -> Page* { static ReplayingPage p; return &p; }};
-const PageRegistration reg_ready{"ready", [] () -> Page* { static GetReadyPage p; return &p; }};
+const PageRegistration reg_playing{"playing", new_page<PlayingPage>};
+const PageRegistration reg_replaying{"replaying", new_page<ReplayingPage>};
+const PageRegistration reg_ready{"ready", new_page<GetReadyPage>};
 
 constexpr float wipe_seconds = 0.5f;
 

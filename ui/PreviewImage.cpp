@@ -67,6 +67,16 @@ void PreviewImage::evict(vg::Context* ctx, int n) {
     s.image = 0;
 }
 
+void PreviewImage::reset(vg::Context* ctx) {
+    for (int i = 0; i < slot_count; ++i) {
+        evict(ctx, i);
+        cache[i] = Slot();
+    }
+    evict_id = 0;
+    cache_dirty = false;
+    time = 0;
+}
+
 void PreviewImage::invalidate(vg::Context* ctx, Level level) {
     std::uint8_t key[16];
     key_of(level, key);

@@ -41,6 +41,8 @@ public:
     // Frees the level's slot so that its preview is rendered again.
     static void invalidate(vg::Context* ctx, Level level);
     static void evict(vg::Context* ctx, int slot);
+    // Empties the cache and its clock, as at start-up.
+    static void reset(vg::Context* ctx);
 
     // The identity a level's preview is kept under: the instance name of
     // own levels and local edits (a level saved as a new instance gets a

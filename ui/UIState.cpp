@@ -12,8 +12,14 @@ namespace {
 
 std::string path() { return (system::get_user_dir() / "UI State").string(); }
 
+std::unique_ptr<Storage>& bound() {
+    static std::unique_ptr<Storage> s;
+    return s;
+}
+
 Storage& store() {
-    static const std::unique_ptr<Storage> s = std::make_unique<Storage>(path());
+    std::unique_ptr<Storage>& s = bound();
+    if (!s) s = std::make_unique<Storage>(path());
     return *s;
 }
 
@@ -34,6 +40,8 @@ void load() {
 }
 
 std::string get(const std::string& key) { return store().get_string(key); }
+
+void reset() { bound().reset(); }
 
 bool set(const std::string& key, const std::string& value) {
     if (key == password_key) {

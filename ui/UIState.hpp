@@ -19,5 +19,8 @@ std::string get(const std::string& key);
 // Stores the value and rewrites the file at once; false (nothing changed)
 // for the password key or a key or value the file cannot hold.
 bool set(const std::string& key, const std::string& value);
+// Forgets the store and its binding, as at start-up: the next use binds to
+// the user folder of that moment.
+void reset();
 
 }  // namespace qar::UIState

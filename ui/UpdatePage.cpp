@@ -11,7 +11,7 @@ namespace qar {
 
 namespace {
 
-const PageRegistration reg{"update", [] () -> Page* { static UpdatePage p; return &p; }};
+const PageRegistration reg{"update", new_page<UpdatePage>};
 
 // With no network handed over, every request is unreachable, as with
 // network access off.

@@ -420,7 +420,10 @@ TEST(HubCollision, ProjectionsAndOverlaps) {
     EXPECT_FALSE(collide_hull_circle(square, {2, 2.9f}, 0.95f).hit);
 }
 
-TEST(HubShippedScene, TheShipStartsOnLevelOnesMarkerAndCanLeaveIt) {
+// The shipped hub from a fresh progress store.
+class HubShippedScene : public HubWorld {};
+
+TEST_F(HubShippedScene, TheShipStartsOnLevelOnesMarkerAndCanLeaveIt) {
     Quest q;
     Overworld h;
     h.quest = &q;
@@ -441,7 +444,7 @@ namespace {
 
 // With every level won and the docks open, walking (and flying from dock to
 // dock) from level 1's marker reaches every marker of the shipped hub.
-TEST(HubShippedScene, EveryMarkerCanBeReachedOnceEverythingIsWon) {
+TEST_F(HubShippedScene, EveryMarkerCanBeReachedOnceEverythingIsWon) {
     Quest q;
     q.level_flags.fill(Quest::won);
     q.event_flags = 0xff;

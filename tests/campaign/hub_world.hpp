@@ -69,10 +69,7 @@ inline std::string as_string(const packbuild::Bytes& b) { return std::string(b.b
 class HubWorld : public ::testing::Test {
 protected:
     void SetUp() override {
-        // Every key of the store back to nothing (the store has no erase).
-        std::vector<std::string> keys;
-        for (const auto& kv : qar::g_progress.values()) keys.push_back(kv.first);
-        for (const std::string& key : keys) qar::g_progress.set(key, "");
+        qar::reset_quest_state();
         qar::g_overworld_direct = 0;
         qar::g_overworld_holding_missile = false;
         qar::g_overworld_cli.clear();
@@ -92,6 +89,7 @@ protected:
 
     // The signals are program-wide; their listeners point into this fixture.
     void TearDown() override {
+        qar::reset_quest_state();
         using E = qar::OverworldEvents;
         E::Collided.clear();
         for (qar::Signal<>* s : {&E::JumpPadLaunched, &E::JumpPadLanded, &E::Docked, &E::Undocked, &E::EnterLevel})

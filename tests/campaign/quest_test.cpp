@@ -25,8 +25,8 @@ using test::Captured;
 using test::cell;
 using test::make_map;
 
-// Each test case runs in a process of its own, so the store starts empty;
-// these set what a test needs.
+// Every case starts from an empty store (the fixtures below); these set
+// what a test needs.
 void store(const char* qv, const char* qlf, const char* qlm, const char* qhb, const char* qf) {
     g_progress.set("QV", qv);
     g_progress.set("QLF", qlf);
@@ -35,13 +35,21 @@ void store(const char* qv, const char* qlf, const char* qlm, const char* qhb, co
     g_progress.set("QF", qf);
 }
 
+class QuestTest : public ::testing::Test {
+protected:
+    void SetUp() override { reset_quest_state(); }
+    void TearDown() override { reset_quest_state(); }
+};
+using QuestStore = QuestTest;
+using QuestScripts = QuestTest;
+
 std::string row(Map* map, int y, int width) {
     std::string out;
     for (int x = 0; x < width; ++x) out += (x ? " " : "") + cell(map, {x, y});
     return out;
 }
 
-TEST(QuestStore, FreshStoreGivesNoProgressAndSavesEmptyKeys) {
+TEST_F(QuestStore, FreshStoreGivesNoProgressAndSavesEmptyKeys) {
     Captured out;
     Quest quest;
     EXPECT_NE(out.text().find("Load Q\nUnknown QV\n"), std::string::npos) << out.text();
@@ -57,7 +65,7 @@ TEST(QuestStore, FreshStoreGivesNoProgressAndSavesEmptyKeys) {
     EXPECT_EQ(g_progress.get_string("QF"), "0");
 }
 
-TEST(QuestStore, PairsAreWrittenInLevelOrderAndReadBack) {
+TEST_F(QuestStore, PairsAreWrittenInLevelOrderAndReadBack) {
     Quest quest;
     quest.level_flags[201] = 5;
     quest.level_flags[3] = 1;
@@ -82,7 +90,7 @@ TEST(QuestStore, PairsAreWrittenInLevelOrderAndReadBack) {
     EXPECT_EQ(again.event_flags, 17);
 }
 
-TEST(QuestStore, MalformedPairsStopOrSkipAsTheyShould) {
+TEST_F(QuestStore, MalformedPairsStopOrSkipAsTheyShould) {
     const struct {
         const char* qlf;
         const char* qlm;
@@ -115,7 +123,7 @@ TEST(QuestStore, MalformedPairsStopOrSkipAsTheyShould) {
     }
 }
 
-TEST(QuestStore, ResetClearsProgressAndKeepsOtherOwnersKeys) {
+TEST_F(QuestStore, ResetClearsProgressAndKeepsOtherOwnersKeys) {
     store("1", " 3 3", " 3 5", "1", "31");
     g_progress.set("U", "Copier Warg");
     g_progress.set("LastLevel", 7);
@@ -138,7 +146,7 @@ TEST(QuestStore, ResetClearsProgressAndKeepsOtherOwnersKeys) {
 const char* const swap_level =
     "legend\ns Safe\nu Unsafe\np Pedestal\nf Frame\ng Gun1U\nc CPU\no Floor1\ngrid\nsupfgco\n";
 
-TEST(QuestScripts, KindsAreSwappedByTheProgress) {
+TEST_F(QuestScripts, KindsAreSwappedByTheProgress) {
     const struct {
         int level;
         int flags;  // of that level
@@ -169,7 +177,7 @@ TEST(QuestScripts, KindsAreSwappedByTheProgress) {
     }
 }
 
-TEST(QuestScripts, NothingIsScriptedWhileScriptsAreDisabled) {
+TEST_F(QuestScripts, NothingIsScriptedWhileScriptsAreDisabled) {
     Quest quest;
     quest.level_flags[101] = 1;
     quest.coin_masks[101] = 1;
@@ -180,7 +188,7 @@ TEST(QuestScripts, NothingIsScriptedWhileScriptsAreDisabled) {
     EXPECT_EQ(row(map.get(), 0, 7), "Safe Unsafe Pedestal Frame Gun1U CPU Floor1");
 }
 
-TEST(QuestScripts, Level211OpensTwoFramesPerGateEvent) {
+TEST_F(QuestScripts, Level211OpensTwoFramesPerGateEvent) {
     Quest quest;
     quest.event_flags = 4 | 16 | 1;  // the gates of levels 204 and 210
     // Scan order: the bottom row first.
@@ -190,7 +198,7 @@ TEST(QuestScripts, Level211OpensTwoFramesPerGateEvent) {
     EXPECT_EQ(row(map.get(), 1, 4), "Frame Wall Wall Frame");  // a seventh Frame has no gate
 }
 
-TEST(QuestScripts, Level201EndedMovingLeftTurnsFloor1IntoPitsLater) {
+TEST_F(QuestScripts, Level201EndedMovingLeftTurnsFloor1IntoPitsLater) {
     Quest quest;
     LevelResult result;
     auto map = make_map("legend\no Floor1\ngrid\noo\n");
@@ -215,7 +223,7 @@ const char* const entrance_level =
     "legend\n# Wall\nE Entrance\n. Floor\nP Floor Player\ngrid\n"
     "##E##\n#...#\nE.P.E\n#...#\n##E##\n";
 
-TEST(QuestScripts, PlayerStartsInsideTheEntranceTheHubNamed) {
+TEST_F(QuestScripts, PlayerStartsInsideTheEntranceTheHubNamed) {
     const struct {
         int level;
         const char* name;
@@ -254,7 +262,7 @@ TEST(QuestScripts, PlayerStartsInsideTheEntranceTheHubNamed) {
     Quest::entrance_source = nullptr;
 }
 
-TEST(QuestScripts, PlacementLogsEveryEntranceTried) {
+TEST_F(QuestScripts, PlacementLogsEveryEntranceTried) {
     Quest::entrance_source = [] { return Quest::Entrance{"202L", Direction::nowhere}; };
     Quest quest;
     auto map = make_map(entrance_level);
@@ -265,7 +273,7 @@ TEST(QuestScripts, PlacementLogsEveryEntranceTried) {
     Quest::entrance_source = nullptr;
 }
 
-TEST(QuestScripts, CollectedCoinsAreRestoredAndRecordedModulo32) {
+TEST_F(QuestScripts, CollectedCoinsAreRestoredAndRecordedModulo32) {
     Quest quest;
     quest.coin_masks[7] = 1;
     // 33 coins: the 33rd shares bit 0 with the first.
@@ -288,7 +296,7 @@ TEST(QuestScripts, CollectedCoinsAreRestoredAndRecordedModulo32) {
 }
 
 // Games made in these tests carry the campaign's part, as the program's do.
-struct QuestGame : testing::Test {
+struct QuestGame : QuestTest {
     test::CampaignScope campaign;
 };
 

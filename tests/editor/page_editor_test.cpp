@@ -10,9 +10,9 @@
 namespace qar::test {
 namespace {
 
-const PageRegistration reg_update{"update", make_stand_in<0>};
-const PageRegistration reg_hub{"hub", make_stand_in<1>};
-const PageRegistration reg_playing{"playing", make_stand_in<2>};
+const PageStandIn reg_update{"update", make_stand_in<0>};
+const PageStandIn reg_hub{"hub", make_stand_in<1>};
+const PageStandIn reg_playing{"playing", make_stand_in<2>};
 
 using Calls = std::vector<std::string>;
 

@@ -113,8 +113,7 @@ class StandInPage final : public Page {};
 
 template <int N>
 Page* make_stand_in() {
-    static StandInPage page;
-    return &page;
+    return new StandInPage;
 }
 
 inline Key key(KeyCode code, int modifiers = 0) { return Key{modifiers, 0, nullptr, code}; }
@@ -152,6 +151,7 @@ protected:
         ASSERT_EQ(root().current, &page());
         host.view.calls.clear();
     }
+    void TearDown() override { GUI::reset(); }
 
     // Writes an own level's file and lists it.
     static Level own_level(const std::string& identity, const char* text) {

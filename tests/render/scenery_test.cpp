@@ -4,8 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <cstring>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <set>
 #include <vector>
 
@@ -88,6 +89,15 @@ protected:
         ViewTest::SetUp();
         install_scene_parts();
         BgfxSurface::init();
+        // The effects draw from rand(), and so does the menu field the first
+        // time it is made: made first, then the same numbers in every case.
+        menu_bg();
+        std::srand(1);
+    }
+    // The terrain is program-wide: none of it is left for the next case.
+    void TearDown() override {
+        BgfxSurface::cleanup();
+        ViewTest::TearDown();
     }
 };
 

@@ -36,6 +36,9 @@ private:
 
 TEST_F(ViewTest, TheInterfaceIsDrawnOverTheScene) {
     Host host(view.get());
+    struct ResetRoot {  // the root forgets the host before it goes
+        ~ResetRoot() { GUI::reset(); }
+    } reset_root;
     GUI::set_host(host);
     GUI::init();
     vg::Context* ctx = mod_nvgui->ctx;

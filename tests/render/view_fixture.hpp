@@ -3,6 +3,7 @@
 // own renderer off screen on llvmpipe with the real programs from the pack.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
@@ -19,6 +20,10 @@
 #include "render/BgfxView.hpp"
 #include "render/Compositor.hpp"
 #include "render/RenderContext.hpp"
+#include "render/TrackingCamera.hpp"
+#include "render/ambience.hpp"
+#include "render/drawing_state.hpp"
+#include "render/options.hpp"
 #include "render/shaders.hpp"
 #include "render/view_parts.hpp"
 #include "render/view_state.hpp"
@@ -146,10 +151,22 @@ protected:
         g_menu = true;
         g_overworld = g_edit_mode = g_palette = false;
         g_time = 0;
+        g_anim_time = 0;
+        g_draw_map = nullptr;
         g_frame_number = 0;
         g_window_width = 64;
         g_window_height = 48;
         g_window_aspect_ratio = 64.0f / 48.0f;
+        g_skew = 0.3f;
+        g_camera = TrackingCamera();
+        g_follow_distance = 0;
+        camera_target[0] = camera_target[1] = camera_target[2] = 0;
+        g_default_headlight_pos[0] = 30;
+        g_default_headlight_pos[1] = 10;
+        g_default_headlight_pos[2] = 0;
+        lighting = lights::normal;
+        for (float* core : {core0, core1}) core[0] = core[1] = core[2] = 1, core[3] = 0;
+        g_enable_glow = g_enable_shadows = g_enable_instancing = g_enable_morphing = true;
         parts = std::make_unique<RecordingParts>();
         game = std::make_unique<Game>();
         view = std::make_unique<BgfxView>(game.get());

@@ -183,9 +183,25 @@ TEST_F(ViewTest, DebugResetSwitchesEverythingBackOn) {
     g_enable_glow = g_enable_shadows = g_enable_instancing = g_enable_morphing = false;
     view->debug_key_pressed(9);
     EXPECT_TRUE(g_enable_glow && g_enable_shadows && g_enable_instancing && g_enable_morphing);
+}
+
+TEST_F(ViewTest, DebugKeysTiltTheCameraAndUnboundKeysChangeNothing) {
+    const float skew = g_skew;
     view->debug_key_pressed(5);
-    view->debug_key_pressed(7);  // nothing
-    view->do_frame(frame_time);
+    EXPECT_FLOAT_EQ(g_skew, skew + 0.05f);
+    view->debug_key_pressed(4);
+    view->debug_key_pressed(4);
+    EXPECT_FLOAT_EQ(g_skew, skew - 0.05f);
+    // The tilt reaches the camera's view matrix.
+    g_camera.update_matrices();
+    const float tilted = g_camera.view[9];
+    g_skew = skew;
+    g_camera.update_matrices();
+    EXPECT_FLOAT_EQ(tilted - g_camera.view[9], -0.05f);
+
+    view->debug_key_pressed(7);  // bound to nothing
+    EXPECT_FLOAT_EQ(g_skew, skew);
+    EXPECT_TRUE(g_enable_glow && g_enable_shadows && g_enable_instancing && g_enable_morphing);
 }
 
 TEST_F(ViewTest, EditModeBringsTheCameraToThePlayer) {

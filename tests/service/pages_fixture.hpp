@@ -48,9 +48,6 @@ protected:
         server.serve_the_client();
         g_enable_internet = true;
         Gorvale::user = {};
-        // Links the service pages' registration, as the game links them whole.
-        volatile auto linked = &register_gorvale_pages;
-        ASSERT_NE(linked, nullptr);
         GUI::set_host(host);
         GUI::set_initial("main-menu");
         GUI::init();
@@ -58,6 +55,7 @@ protected:
     }
     void TearDown() override {
         settle();
+        GUI::reset();
         set_keyring(nullptr);
         g_enable_internet = true;
     }

@@ -40,7 +40,9 @@ TEST(Convolve, ClampsToZeroOne) {
     EXPECT_EQ(dst[0], 0.0f);
 }
 
-TEST(Profiler, DisabledDoesNothing) {
+class Profiler : public qar::test::ShellTest {};
+
+TEST_F(Profiler, DisabledDoesNothing) {
     qar::profiler::begin("Draw Game");
     qar::profiler::end();
     qar::profiler::begin("Draw Fade");  // different name at the same place: ignored while off

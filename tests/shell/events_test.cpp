@@ -35,6 +35,7 @@ class EventTranslate : public ::testing::Test {
 protected:
     void SetUp() override {
         calls = {};
+        g_quit_flag = 0;
         qar::g_input = qar::Input();
         qar::g_input.set_listener(&rec);
     }
@@ -201,7 +202,13 @@ TEST_F(EventTranslate, WheelBeforeAndAfterPreciseScrolling) {
     SDL_QuitSubSystem(SDL_INIT_EVENTS);
 }
 
-class DesktopControls : public qar::test::ShellTest {};
+class DesktopControls : public qar::test::ShellTest {
+protected:
+    void SetUp() override {
+        ShellTest::SetUp();
+        qar::Desktop::get_controls() = qar::ControlScheme();  // the defaults, whatever a case bound
+    }
+};
 
 TEST_F(DesktopControls, DefaultsAreWrittenOnlyWhenTheFileDoesNotExist) {
     const auto path = user_dir() / "Controls";

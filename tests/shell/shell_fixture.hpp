@@ -1,6 +1,6 @@
 #pragma once
-// A private user folder per test: tests of one executable run in parallel
-// processes that would otherwise share XDG_DATA_HOME.
+// A private user folder per test, and the shell's program-wide options,
+// preferences and profiler as at start-up: no case sees what another left.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -9,6 +9,8 @@
 #include <iterator>
 #include <string>
 
+#include "shell/Options.hpp"
+#include "shell/diagnostics.hpp"
 #include "shell/log.hpp"
 #include "shell/system.hpp"
 
@@ -32,11 +34,20 @@ protected:
         ::setenv("XDG_DATA_HOME", (root_ / "data").c_str(), 1);
         qar::init_log(root_ / "test.log");
         qar::system::get_user_dir();
+        reset_program_state();
     }
     void TearDown() override {
+        reset_program_state();
         std::error_code ec;
         std::filesystem::permissions(user_dir(), std::filesystem::perms::owner_all, ec);
         std::filesystem::remove_all(root_, ec);
+    }
+
+    static void reset_program_state() {
+        qar::options.clear();
+        qar::config.clear();
+        qar::wtf.clear();
+        qar::profiler::reset();
     }
 
     std::filesystem::path user_dir() const { return root_ / "data" / "Dromquilex"; }

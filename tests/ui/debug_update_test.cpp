@@ -16,10 +16,7 @@
 namespace qar::test {
 namespace {
 
-const PageRegistration reg_login{"login", make_page<0>};
-// The real pages register themselves from their own files: link those.
-[[maybe_unused]] Page* (*const link_debug)() = [] () -> Page* { return new DebugPage; };
-[[maybe_unused]] Page* (*const link_update)() = [] () -> Page* { return new UpdatePage; };
+const PageStandIn reg_login{"login", make_page<0>};
 
 // Holds every request until the page cancels them.
 struct Gate {

@@ -13,10 +13,9 @@
 namespace qar::test {
 namespace {
 
-const PageRegistration reg_update{"update", make_page<0>};
-const PageRegistration reg_menu{"main-menu", make_page<1>};
-const PageRegistration reg_ready{"ready", make_page<2>};
-[[maybe_unused]] const auto link_pages = &OverworldPage::start_level;
+const PageStandIn reg_update{"update", make_page<0>};
+const PageStandIn reg_menu{"main-menu", make_page<1>};
+const PageStandIn reg_ready{"ready", make_page<2>};
 
 class RecordingHub final : public overworld::IOverworld {
 public:
@@ -47,6 +46,7 @@ protected:
         host.out.clear();
     }
     void TearDown() override {
+        UiTest::TearDown();
         g_input.set_listener(nullptr);
         mod_overworld = saved;
         g_overworld_direct = 0;

@@ -12,9 +12,9 @@
 namespace qar::test {
 namespace {
 
-const PageRegistration reg_update{"update", make_page<0>};
-const PageRegistration reg_buttons{"buttons", make_page<1>};
-const PageRegistration reg_field{"field", make_page<2>};
+const PageStandIn reg_update{"update", make_page<0>};
+const PageStandIn reg_buttons{"buttons", make_page<1>};
+const PageStandIn reg_field{"field", make_page<2>};
 
 // Three buttons stacked at y 0, 50, 100 (100 x 40 each), or none.
 void buttons(RecordingPage& p, int count) {

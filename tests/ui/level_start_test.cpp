@@ -9,10 +9,10 @@
 namespace qar::test {
 namespace {
 
-const PageRegistration reg_update{"update", make_page<0>};
-const PageRegistration reg_menu{"menu", make_page<1>};
-const PageRegistration reg_ready{"ready", make_page<2>};
-const PageRegistration reg_editor{"editor", make_page<3>};
+const PageStandIn reg_update{"update", make_page<0>};
+const PageStandIn reg_menu{"menu", make_page<1>};
+const PageStandIn reg_ready{"ready", make_page<2>};
+const PageStandIn reg_editor{"editor", make_page<3>};
 
 class LevelStartTest : public UiTest {
 protected:

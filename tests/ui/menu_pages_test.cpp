@@ -18,10 +18,9 @@
 namespace qar::test {
 namespace {
 
-const PageRegistration reg_update{"update", make_page<0>};
-const PageRegistration reg_menu{"main-menu", make_page<1>};
-const PageRegistration reg_playing{"playing", make_page<2>};
-[[maybe_unused]] const auto link_pages = &ControlsPage::button_down;
+const PageStandIn reg_update{"update", make_page<0>};
+const PageStandIn reg_menu{"main-menu", make_page<1>};
+const PageStandIn reg_playing{"playing", make_page<2>};
 
 class TestOption final : public ConfigOption {
 public:

@@ -10,7 +10,7 @@
 namespace qar::test {
 namespace {
 
-const PageRegistration reg_update{"update", make_page<0>};
+const PageStandIn reg_update{"update", make_page<0>};
 
 class MessageTest : public UiTest {
 protected:

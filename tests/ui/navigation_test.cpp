@@ -9,12 +9,12 @@
 namespace qar::test {
 namespace {
 
-const PageRegistration reg_update{"update", make_page<0>};
-const PageRegistration reg_login{"login", make_page<1>};
-const PageRegistration reg_x{"x", make_page<2>};
-const PageRegistration reg_pause{"pause", make_page<3>};
-const PageRegistration reg_error{"error", make_page<4>};
-const PageRegistration reg_service{"gorvale-new", make_page<5>};
+const PageStandIn reg_update{"update", make_page<0>};
+const PageStandIn reg_login{"login", make_page<1>};
+const PageStandIn reg_x{"x", make_page<2>};
+const PageStandIn reg_pause{"pause", make_page<3>};
+const PageStandIn reg_error{"error", make_page<4>};
+const PageStandIn reg_service{"gorvale-new", make_page<5>};
 
 using NavigationTest = UiTest;
 
@@ -137,7 +137,9 @@ TEST(NavigationStart, NoUpdateArgumentStartsAtLogin) {
     EXPECT_EQ(g_static_nvgui.current, &page("login"));
     GUI::init();  // once only
     EXPECT_EQ(g_static_nvgui.stack.size(), 1u);
-    GUI::exit();
+    GUI::reset();
+    g_argc = 0;
+    g_argv = nullptr;
 }
 
 }  // namespace qar::test

@@ -15,17 +15,14 @@
 namespace qar::test {
 namespace {
 
-const PageRegistration reg_update{"update", make_page<0>};
-const PageRegistration reg_hub{"hub", make_page<1>};
-const PageRegistration reg_playing{"playing", make_page<2>};
-const PageRegistration reg_ready{"ready", make_page<3>};
-const PageRegistration reg_options{"options", make_page<4>};
-const PageRegistration reg_overworld{"overworld", make_page<5>};
-const PageRegistration reg_service{"gorvale", make_page<6>};
-const PageRegistration reg_own{"gorvale-my-levels", make_page<7>};
-// The real pages register themselves from their own files: link those.
-[[maybe_unused]] const auto link_pause = &PausePage::clear_save;
-[[maybe_unused]] const auto link_menu = &draw_title;
+const PageStandIn reg_update{"update", make_page<0>};
+const PageStandIn reg_hub{"hub", make_page<1>};
+const PageStandIn reg_playing{"playing", make_page<2>};
+const PageStandIn reg_ready{"ready", make_page<3>};
+const PageStandIn reg_options{"options", make_page<4>};
+const PageStandIn reg_overworld{"overworld", make_page<5>};
+const PageStandIn reg_service{"gorvale", make_page<6>};
+const PageStandIn reg_own{"gorvale-my-levels", make_page<7>};
 
 class PauseTest : public UiTest {
 protected:

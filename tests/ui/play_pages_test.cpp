@@ -18,10 +18,10 @@
 namespace qar::test {
 namespace {
 
-const PageRegistration reg_update{"update", make_page<0>};
-const PageRegistration reg_hub{"hub", make_page<1>};
-const PageRegistration reg_pause{"pause", make_page<2>};
-const PageRegistration reg_credits{"credits", make_page<3>};
+const PageStandIn reg_update{"update", make_page<0>};
+const PageStandIn reg_hub{"hub", make_page<1>};
+const PageStandIn reg_pause{"pause", make_page<2>};
+const PageStandIn reg_credits{"credits", make_page<3>};
 
 // Records the levels the playing page reports to the hub.
 class RecordingHub final : public overworld::IOverworld {
@@ -49,6 +49,7 @@ protected:
         root().push("hub");
     }
     void TearDown() override {
+        UiTest::TearDown();
         g_input.set_listener(nullptr);
         mod_overworld = saved_hub;
     }

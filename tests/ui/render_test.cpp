@@ -12,7 +12,7 @@
 namespace qar::test {
 namespace {
 
-const PageRegistration reg_update{"update", make_page<0>};
+const PageStandIn reg_update{"update", make_page<0>};
 
 const Pixel accent{30, 200, 255, 255};
 const Pixel backdrop{20, 30, 60, 255};

@@ -17,7 +17,7 @@
 namespace qar::test {
 namespace {
 
-const PageRegistration reg_update{"update", make_page<0>};
+const PageStandIn reg_update{"update", make_page<0>};
 
 namespace fs = std::filesystem;
 
@@ -28,7 +28,14 @@ std::string read_file(const fs::path& p) {
     return s.str();
 }
 
-TEST(UIStateTest, KeepsChoicesAcrossRunsButNeverAPassword) {
+// The store binds to the user folder on first use: every case starts unbound.
+class UIStateTest : public ::testing::Test {
+protected:
+    void SetUp() override { UIState::reset(); }
+    void TearDown() override { UIState::reset(); }
+};
+
+TEST_F(UIStateTest, KeepsChoicesAcrossRunsButNeverAPassword) {
     const fs::path file = system::get_user_dir() / "UI State";
     {
         std::ofstream out(file);
@@ -45,7 +52,7 @@ TEST(UIStateTest, KeepsChoicesAcrossRunsButNeverAPassword) {
     EXPECT_EQ(UIState::get("gorvale-page"), "gorvale-search");
 }
 
-TEST(UIStateTest, AMissingFileLeavesTheStoreEmpty) {
+TEST_F(UIStateTest, AMissingFileLeavesTheStoreEmpty) {
     UIState::load();
     EXPECT_EQ(UIState::get("cr0"), "");
     EXPECT_EQ(UIState::get("gorvale-page"), "");
@@ -53,6 +60,14 @@ TEST(UIStateTest, AMissingFileLeavesTheStoreEmpty) {
 
 class PreviewTest : public UiTest {
 protected:
+    void SetUp() override {
+        LocalLevel::list().clear();
+        UiTest::SetUp();
+    }
+    void TearDown() override {
+        UiTest::TearDown();
+        LocalLevel::list().clear();
+    }
     // An own level whose file holds the blank map, under an instance name.
     Level own(const std::string& identity, const std::string& instance, bool corrupt = false) {
         LocalLevel l;

@@ -150,18 +150,18 @@ public:
     }
 };
 
-// One recording page object per N; register them with PageRegistration.
+// A recording page for a stand-in (PageStandIn); N keeps the makers apart.
 template <int N>
 Page* make_page() {
-    static RecordingPage page;
-    return &page;
+    return new RecordingPage;
 }
 
 inline RecordingPage& page(const char* name) { return static_cast<RecordingPage&>(*g_static_nvgui.pages.at(name)); }
 
 inline Key key(KeyCode code, int modifiers = 0) { return Key{modifiers, 0, nullptr, code}; }
 
-// Starts the root once per test process (every case runs in a process of its own).
+// Starts the root for the case and resets it after: pages, stack and
+// message box never outlive the case (nor the host they point to).
 class UiTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -169,6 +169,7 @@ protected:
         GUI::init();
         ASSERT_NE(g_static_nvgui.ctx, nullptr);
     }
+    void TearDown() override { GUI::reset(); }
     NVGUI& root() { return g_static_nvgui; }
 
     FakeHost host;
