@@ -20,8 +20,9 @@ std::unique_ptr<Map> BytesLevel::load() const {
 
 SaveState BytesLevel::get_save_state() const { return SaveState(save_point_); }
 
-void play_moves(Game& game, const std::vector<Move>& moves, const std::function<void()>& tick) {
-    auto ended = [&] { return (game.result.flags & LevelResult::Ended) != 0; };
+void play_moves(Game& game, const std::vector<Move>& moves, const std::function<void()>& tick, int stop_tick) {
+    auto over = [&] { return (game.result.flags & LevelResult::Ended) != 0; };
+    auto ended = [&] { return over() || (stop_tick >= 0 && game.controller.get_tick() >= stop_tick); };
     auto run = [&](int n) {
         for (int i = 0; i < n && !ended(); ++i) tick ? tick() : game.process(0);
     };
@@ -49,7 +50,7 @@ void play_moves(Game& game, const std::vector<Move>& moves, const std::function<
         }
     }
     // The recording covers the ticks waited at the end too.
-    if (!ended()) game.controller.noop();
+    if (!over()) game.controller.noop();
 }
 
 }  // namespace qar::levels

@@ -33,11 +33,13 @@ private:
     std::filesystem::path save_point_;
 };
 
-// Runs the moves on the game until they are used up or the level ends: a
-// direction is held for one move (9 ticks) and released, P and X act and
-// take one tick, wN waits N ticks. A caller that drives more than the game
-// each tick (a view) passes its own tick, which must step the game once.
-void play_moves(Game& game, const std::vector<Move>& moves, const std::function<void()>& tick = {});
+// Runs the moves on the game until they are used up, the level ends or the
+// game's tick reaches `stop_tick` (when not negative): a direction is held
+// for one move (9 ticks) and released, P and X act and take one tick, wN
+// waits N ticks. A caller that drives more than the game each tick (a view)
+// passes its own tick, which must step the game once.
+void play_moves(Game& game, const std::vector<Move>& moves, const std::function<void()>& tick = {},
+                int stop_tick = -1);
 
 // The whole recording of the level played so far: for a level that ended,
 // the replay file the game wrote; otherwise the records kept in its save
