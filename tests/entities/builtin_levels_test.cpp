@@ -13,8 +13,6 @@
 
 #include "campaign/GameProgress.hpp"
 #include "engine/Game.hpp"
-#include "engine/Map.hpp"
-#include <iostream>
 #include "engine/Level.hpp"
 #include "engine/MapFile.hpp"
 #include "engine/Replay.hpp"
