@@ -1,25 +1,44 @@
 #!/usr/bin/env bash
-# Sets up a fresh Debian 12 machine, builds with the sanitizers and runs every
-# test. CTest runs every test program whole, in one process, with its cases
-# shuffled (QAR_TEST_WHOLE), so state one case leaves behind shows.
+# Sets up a fresh Debian 12 machine, then builds and tests twice:
+#   1. Debug with AddressSanitizer and UndefinedBehaviorSanitizer;
+#   2. Release with the benchmarks, each benchmark run once briefly.
+# In both builds CTest runs every test program whole, in one process, with
+# its cases shuffled (QAR_TEST_WHOLE), so state one case leaves behind shows.
 #
 # Environment:
-#   BUILD                      build folder (build/test)
+#   BUILD, RELEASE_BUILD       build folders (build/test, build/release)
 #   CMAKE_BUILD_PARALLEL_LEVEL compile jobs (CMake's own variable)
 #   CTEST_PARALLEL_LEVEL       test programs at once (default: nproc)
+#   QAR_ONLY=debug|release     one build only
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 # Each folder includes only folders below it: no cycle among them.
 python3 scripts/check-layers.py
 BUILD=${BUILD:-build/test}
+RELEASE_BUILD=${RELEASE_BUILD:-build/release}
 CTEST_PARALLEL_LEVEL=${CTEST_PARALLEL_LEVEL:-$(nproc)}
+QAR_ONLY=${QAR_ONLY:-}
 # The linker is a large part of a test build's time: lld when it is there.
 LINKER=()
 if command -v ld.lld >/dev/null; then LINKER=(-DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld); fi
 
-cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQAR_SANITIZE=ON -DQAR_TESTS=ON \
-  -DQAR_TEST_WHOLE=ON "${LINKER[@]}"
-cmake --build "$BUILD"
-cd "$BUILD"
-ctest --output-on-failure -j"$CTEST_PARALLEL_LEVEL" --timeout 900
+run_ctest() {
+  (cd "$1" && ctest --output-on-failure -j"$CTEST_PARALLEL_LEVEL" --timeout 900)
+}
+
+if [ "$QAR_ONLY" != release ]; then
+  echo "== Debug, sanitizers: $BUILD"
+  cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQAR_SANITIZE=ON -DQAR_TESTS=ON \
+    -DQAR_TEST_WHOLE=ON "${LINKER[@]}"
+  cmake --build "$BUILD"
+  run_ctest "$BUILD"
+fi
+
+if [ "$QAR_ONLY" != debug ]; then
+  echo "== Release, benchmarks: $RELEASE_BUILD"
+  cmake -S . -B "$RELEASE_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQAR_SANITIZE=OFF -DQAR_TESTS=ON \
+    -DQAR_TEST_WHOLE=ON -DQAR_BENCH=ON "${LINKER[@]}"
+  cmake --build "$RELEASE_BUILD"
+  run_ctest "$RELEASE_BUILD"
+fi
