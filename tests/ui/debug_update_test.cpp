@@ -47,8 +47,10 @@ protected:
                 return true;
             };
         } else if (status) {
-            host.on_update_transport = [s = status](UpdateTransport& t) {
-                t.get = [s](const std::string&, const UpdateTransport::Progress&, std::uint64_t) {
+            host.on_update_transport = [s = status, g = gate](UpdateTransport& t) {
+                t.get = [s, g](const std::string&, const UpdateTransport::Progress&, std::uint64_t) {
+                    std::lock_guard<std::mutex> lock(g->m);
+                    ++g->requests;
                     return UpdateTransport::Reply{s, "server says no"};
                 };
                 t.cancel_all = [] {};
@@ -64,6 +66,10 @@ protected:
             GUI::process(0.01f);
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
+    }
+    int requests() {
+        std::lock_guard<std::mutex> lock(gate->m);
+        return gate->requests;
     }
     UpdatePage& update() { return static_cast<UpdatePage&>(*root().pages.at("update")); }
     int state() {
@@ -125,12 +131,12 @@ TEST_F(FailingUpdateTest, AFailureOffersToContinueOrTryAgain) {
     EXPECT_EQ(update().count_buttons(), 2);
     EXPECT_EQ(root().current_name, "update");
 
-    const Updater* first = update().updater.get();
-    click(400, 310);  // Try again: a fresh worker
+    const int asked = requests();
+    click(400, 310);  // Try again: a fresh worker asks the server again
     EXPECT_EQ(root().stack, std::vector<std::string>{"update"});
     ASSERT_NE(update().updater, nullptr);
-    EXPECT_NE(update().updater.get(), first);
-    until([&] { return state() == 6; });
+    until([&] { return state() == 6 && requests() > asked; });
+    EXPECT_GT(requests(), asked);
     GUI::process(0.01f);
     click(400, 240);
     EXPECT_EQ(root().stack, std::vector<std::string>{"login"});
