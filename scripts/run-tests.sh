@@ -23,8 +23,18 @@ QAR_ONLY=${QAR_ONLY:-}
 LINKER=()
 if command -v ld.lld >/dev/null; then LINKER=(-DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld); fi
 
+# Objects compiled before, in this clone or another one, are taken from the
+# compiler cache: paths below the source folder are hashed as relative ones.
+if command -v ccache >/dev/null; then
+  export CMAKE_CXX_COMPILER_LAUNCHER=${CMAKE_CXX_COMPILER_LAUNCHER:-ccache}
+  export CMAKE_C_COMPILER_LAUNCHER=${CMAKE_C_COMPILER_LAUNCHER:-ccache}
+  export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD} CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
+fi
+
 run_ctest() {
-  (cd "$1" && ctest --output-on-failure -j"$CTEST_PARALLEL_LEVEL" --timeout 900)
+  local build=$1
+  shift
+  (cd "$build" && ctest --output-on-failure -j"$CTEST_PARALLEL_LEVEL" --timeout 900 "$@")
 }
 
 if [ "$QAR_ONLY" != release ]; then
@@ -40,5 +50,7 @@ if [ "$QAR_ONLY" != debug ]; then
   cmake -S . -B "$RELEASE_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQAR_SANITIZE=OFF -DQAR_TESTS=ON \
     -DQAR_TEST_WHOLE=ON -DQAR_BENCH=ON "${LINKER[@]}"
   cmake --build "$RELEASE_BUILD"
-  run_ctest "$RELEASE_BUILD"
+  # The built-in levels' checker is the same optimised program in both
+  # builds, so its searches run once, in the Debug pass.
+  if [ "$QAR_ONLY" = release ]; then run_ctest "$RELEASE_BUILD"; else run_ctest "$RELEASE_BUILD" -E '^BuiltinLevelCheck\.'; fi
 fi
