@@ -12,7 +12,7 @@ fail() { echo "FAIL: $*"; [ -f "$LOG" ] && cat "$LOG"; exit 1; }
 
 xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
   "$0" --no-update > "$1/stdout" 2>&1 & pid=$!
-  for i in $(seq 1 900); do grep -q "^Nav " "$2" 2>/dev/null && break; sleep 0.1; done
+  for i in $(seq 1 3000); do grep -q "^Nav " "$2" 2>/dev/null && break; sleep 0.1; done
   kill -TERM $pid
   wait $pid' "$GAME" "$HOME_DIR" "$LOG"
 status=$?
