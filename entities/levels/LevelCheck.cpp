@@ -156,6 +156,8 @@ LevelCheck check_level(const std::string& text, int level_number, const SearchLi
     const std::string start = save_map_bytes(game.get_map());
     const Key start_key = key_of(start, game.get_map());
     add_kinds(game.get_map(), check.kinds);
+    // Asked of the start: at the end of the solution its items may be used up.
+    const int moves = has_items(game.get_map()) ? int(k_moves.size()) : k_moves_without_items;
 
     check.solution_wins = play(game, start, solution, false) == Outcome::Won;
     if (!check.solution_wins && (game.result.flags & LevelResult::Entrance)) {
@@ -164,7 +166,6 @@ LevelCheck check_level(const std::string& text, int level_number, const SearchLi
     }
     const bool leaving = check.goal_is_leaving;
 
-    const int moves = has_items(game.get_map()) ? int(k_moves.size()) : k_moves_without_items;
     std::vector<Node> nodes(1);
     std::vector<std::string> pending_bytes(1, start);  // bytes of states not yet expanded
     std::unordered_map<Key, int, KeyHash> seen{{start_key, 0}};

@@ -74,6 +74,31 @@ TEST(LevelChecker, TellsAnUnfailableLevelFromOneThatCanBeLostAndFindsTheShorterW
     EXPECT_TRUE(crumble.kinds.count("Floor1"));
 }
 
+// A key to pick up before the lock: the solution uses it up, the search
+// still has to try picking it up.
+const char* const k_key = R"(
+solution R P R R
+legend
+. Floor
+# Wall
+P Floor Player
+E Exit
+k Floor Key
+L Lock
+grid
+######
+#PkLE#
+######
+)";
+
+TEST(LevelChecker, TriesPickingUpWhereTheStartHoldsItemsThatTheSolutionUsesUp) {
+    const LevelCheck key = check_level(k_key, 0, k_limits);
+    EXPECT_TRUE(key.solution_wins);
+    EXPECT_TRUE(key.found_win);
+    EXPECT_EQ(move_string(key.shortest_win), "R P R R");
+    EXPECT_FALSE(key.has_shortcut());
+}
+
 TEST(LevelChecker, AStoppedSearchNeverCallsAStateDeadThatItDidNotFinish) {
     const LevelCheck crumble = check_level(k_crumble, 0, SearchLimits{3});
     EXPECT_FALSE(crumble.complete);

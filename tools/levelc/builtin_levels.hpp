@@ -13,11 +13,10 @@
 
 namespace qar::levels {
 
-// While the campaign's levels are still being written, placeholders,
-// levels without a row in the README's tables and kinds that no level
-// shows are listed, not failed. Set to true once every built-in level is
-// designed.
-constexpr bool k_builtin_levels_complete = false;
+// Every built-in level is designed: a placeholder, a level without a row in
+// the README's tables or a kind that no level shows is a fault. (Set to
+// false, they are only listed, as while the levels were being written.)
+constexpr bool k_builtin_levels_complete = true;
 
 // How far the CI level check searches each built-in level: small levels
 // whole, larger ones as far as this many states reach.
