@@ -77,6 +77,7 @@ QList<hooks::ClosedQueue, closed> q_closed;
 QList<hooks::BlockedQueue, blocked> q_blocked;
 QList<hooks::ContentionQueue, contention> q_contention;
 bool g_blocked = false;
+ResolverCounters g_counters;
 
 bool is_drone(const GridMover& m) {
     // Kinds are recognised by archetype; the drone kind is found by its name
@@ -127,7 +128,9 @@ public:
     explicit Resolution(Map* map) : map_(map), version_(map->version) {}
 
     void run() {
+        ++g_counters.resolutions;
         for (;;) {
+            ++g_counters.passes;
             seed();
             if (!propagate()) {
                 int k;
@@ -148,6 +151,7 @@ private:
     void seed() {
         map_->movers.active.walk([&](GridMover& m) {
             if (m.moving) return;
+            ++g_counters.visits;
             const Force f = m.get_force();
             if (f.strength == 0) return;
             const Force i = m.get_intent();
@@ -172,6 +176,7 @@ private:
         while (!q_open.empty()) {
             int k;
             GridMover& m = q_open.pop(k);
+            ++g_counters.visits;
             if (m.status[k] & blocked)
                 examine_blocked(m, dir(k));
             else
@@ -469,6 +474,8 @@ struct QueueReset {
 };
 
 }  // namespace
+
+ResolverCounters& resolver_counters() { return g_counters; }
 
 void GridMapAspect::update_positions(Map*) {
     active.walk([](GridMover& m) { m.update_position(); });

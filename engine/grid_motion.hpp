@@ -22,6 +22,16 @@ constexpr int strength_shift = 5;
 inline int strength_of(std::uint8_t status) { return (status & strength_mask) >> strength_shift; }
 }  // namespace motion
 
+// What the resolver did since the counters were last cleared, for the
+// benchmarks: resolutions (ticks), passes over the requests, and movers
+// visited (seeded or examined).
+struct ResolverCounters {
+    std::uint64_t resolutions = 0;
+    std::uint64_t passes = 0;
+    std::uint64_t visits = 0;
+};
+ResolverCounters& resolver_counters();
+
 // Raises std::logic_error "Unreachable code reached": an impossible state.
 [[noreturn]] void unreachable();
 

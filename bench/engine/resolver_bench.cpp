@@ -1,19 +1,21 @@
-// Motion resolver throughput: whole map ticks (resolver, movers, actors) on a
-// crowded 32 x 32 map of walkers, blocks, gravity blocks, drones and groups
-// over force floors and ice.
+// Motion resolver throughput: whole map ticks (resolver, movers, actors) on
+// crowded square maps of walkers, blocks, gravity blocks, drones and groups
+// over force floors and ice, at several sides. Reports the cost per active
+// mover per tick and the resolver's passes and visits per tick, which stay
+// flat as the map grows when the resolver's work is linear in the movers.
 #include <benchmark/benchmark.h>
 
 #include <random>
 
+#include "engine/grid_motion.hpp"
 #include "tests/engine/motion_fixture.hpp"
 
 namespace qar::test {
 namespace {
 
-World crowded_world(std::uint32_t seed) {
+World crowded_world(std::uint32_t seed, int side) {
     std::mt19937 rng(seed);
     auto draw = [&](int n) { return static_cast<int>(rng() % static_cast<std::uint32_t>(n)); };
-    const int side = 32;
     Rows rows(side, std::string(side, '#')), floors(side, std::string(side, '.'));
     const char things[] = "..........#BBBBBB^^<<vv>>UDLRZZZGG";
     const char marks[] = "............~~udlr";
@@ -25,15 +27,16 @@ World crowded_world(std::uint32_t seed) {
     return World(rows, 17, floors);
 }
 
-void BM_CrowdedMapTick(benchmark::State& state) {
+void crowded(benchmark::State& state, int side) {
     register_test_kinds();
     g_play_version = 1;
-    World w = crowded_world(7);
+    World w = crowded_world(7, side);
     std::mt19937 rng(11);
     std::vector<TestWalker*> walkers;
     for (GridMover* m : w.movers())
-        if (auto* walker = dynamic_cast<TestWalker*>(m)) walkers.push_back(walker);
+        if (m->get_archetype() == kinds().walker) walkers.push_back(static_cast<TestWalker*>(m));
     std::size_t active = 0;
+    resolver_counters() = {};
     for (auto _ : state) {
         // Walkers change their minds now and then so that the map never settles.
         for (TestWalker* walker : walkers)
@@ -41,12 +44,21 @@ void BM_CrowdedMapTick(benchmark::State& state) {
         w.tick();
         active += w.map().movers.active.size();
     }
-    state.SetItemsProcessed(state.iterations());
+    const ResolverCounters c = resolver_counters();
+    const double ticks = static_cast<double>(state.iterations());
     state.counters["movers"] = static_cast<double>(w.movers().size());
-    state.counters["active"] = static_cast<double>(active) / static_cast<double>(state.iterations());
-    state.counters["ticks/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["active"] = static_cast<double>(active) / ticks;
+    state.counters["per_mover"] = benchmark::Counter(static_cast<double>(active), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ticks/s"] = benchmark::Counter(ticks, benchmark::Counter::kIsRate);
+    state.counters["passes"] = static_cast<double>(c.passes) / ticks;
+    state.counters["visits/mover"] = static_cast<double>(c.visits) / static_cast<double>(std::max<std::size_t>(1, active));
 }
+
+void BM_CrowdedMapTick(benchmark::State& state) { crowded(state, 32); }
 BENCHMARK(BM_CrowdedMapTick);
+
+void BM_CrowdedSide(benchmark::State& state) { crowded(state, static_cast<int>(state.range(0))); }
+BENCHMARK(BM_CrowdedSide)->Arg(16)->Arg(32)->Arg(64)->Arg(128)->Arg(256)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace qar::test
