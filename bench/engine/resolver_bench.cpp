@@ -30,6 +30,7 @@ World crowded_world(std::uint32_t seed, int side) {
 void crowded(benchmark::State& state, int side) {
     register_test_kinds();
     g_play_version = 1;
+    event_log_on() = false;
     World w = crowded_world(7, side);
     std::mt19937 rng(11);
     std::vector<TestWalker*> walkers;

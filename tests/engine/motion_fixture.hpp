@@ -33,6 +33,12 @@ inline std::vector<std::string>& event_log() {
     return log;
 }
 
+// Benchmarks switch the log off: writing it would cost more than the moves.
+inline bool& event_log_on() {
+    static bool on = true;
+    return on;
+}
+
 inline std::string cell_text(GridRef g) {
     return "[" + std::to_string(g.x) + " " + std::to_string(g.y) + "]";
 }
@@ -49,7 +55,7 @@ public:
     const Archetype* get_archetype() const override;
     bool e_can_enter(const GridMover&) const override { return false; }
     void e_bumped_by(GridMover&) override {
-        event_log().push_back("bumped Wall " + cell_text(get_last_location()));
+        if (event_log_on()) event_log().push_back("bumped Wall " + cell_text(get_last_location()));
     }
 };
 
