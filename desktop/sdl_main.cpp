@@ -2,22 +2,27 @@
 
 #include <SDL.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
 #include "engine/View.hpp"
 #include "render/BgfxView.hpp"
 #include "desktop/Desktop.hpp"
+#include "desktop/FrameLoop.hpp"
 #include "shell/Storage.hpp"
-#include "shell/diagnostics.hpp"
 #include "desktop/events.hpp"
 #include "shell/log.hpp"
 #include "shell/system.hpp"
 
 namespace {
-// Profiler sections are told apart by the address of their names.
-const char external_section[] = "External";
-const char events_section[] = "Events";
+
+class SdlClock final : public qar::LoopClock {
+public:
+    double seconds() override { return double(SDL_GetPerformanceCounter()) / double(SDL_GetPerformanceFrequency()); }
+    std::uint32_t event_ms() override { return SDL_GetTicks(); }
+};
+
 }  // namespace
 
 int sdl_main(int argc, char** argv) {
@@ -50,27 +55,9 @@ int sdl_main(int argc, char** argv) {
     g_window_height = 450;
     g_window_aspect_ratio = 16.0f / 9.0f;
 
-    Uint64 previous = SDL_GetPerformanceCounter();
-    bool first = true;
-    while (!g_quit_flag) {
-        const Uint64 now = SDL_GetPerformanceCounter();
-        const double dt = double(now - previous) / double(SDL_GetPerformanceFrequency());
-        if (first) profiler::begin(external_section);
-        first = false;
-        profiler::end();
-
-        profiler::begin(events_section);
-        EventLog.clear();
-        SDL_Event event;
-        while (SDL_PollEvent(&event)) handle_event(event);
-        profiler::end();
-
-        view->do_frame(float(dt));
-
-        profiler::frame();
-        profiler::begin(external_section);
-        previous = now;
-    }
+    SdlClock clock;
+    FrameLoop loop(*view, clock, [](SDL_Event& e) { return SDL_PollEvent(&e) != 0; }, handle_event);
+    while (!g_quit_flag) loop.turn();
     Desktop::stop();
     return 0;
 }

@@ -3,6 +3,8 @@
 // owns the fixed-step driver (1/60 s steps at an adjustable speed) and the
 // per-frame timers; everything else is the presenting view's own.
 #include <boost/function.hpp>
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -27,7 +29,8 @@ public:
     virtual void show_game() = 0;
     virtual void show_menu(const std::string& name) = 0;
     virtual void show_overworld() = 0;
-    // The fixed-step driver: turns frame times into do_step calls.
+    // The fixed-step driver: turns frame times into do_step calls. The time
+    // already run by advance() in this frame is not run again.
     virtual void process(float dt);
     virtual void do_step(float dt) = 0;
     virtual void interpolate(float fraction) = 0;
@@ -54,12 +57,29 @@ public:
     void set_speed(int n);
     int get_speed() const { return speed_; }
 
+    // Input takes effect at the step of the moment it was made, whatever the
+    // frame rate: before handing over an input, the desktop runs the steps
+    // owed up to its moment with advance(), and it hands over input that
+    // has to wait (a release in the same step as its press) from the hook
+    // that is called before every step with the moment of that step. The
+    // moments are on the driver's clock: the time handed to it so far.
+    void advance(float dt);
+    void set_before_step(std::function<void(double moment)> hook) { before_step_ = std::move(hook); }
+    static double driver_clock();
+    static std::uint64_t steps_taken();
+    // The driver's shared state as at start-up (for tests that run several
+    // loops in one process).
+    static void reset_driver();
+
     void add_timer(const boost::function<void(float)>& timer) { timers_.push_back(timer); }
     // Calls every timer in the order added.
     void process_timers(float dt);
 
 private:
+    void run(float dt);
+
     std::vector<boost::function<void(float)>> timers_;
+    std::function<void(double)> before_step_;
     int speed_ = 1;
 };
 

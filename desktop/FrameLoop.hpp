@@ -1,0 +1,65 @@
+#pragma once
+// One turn of the main loop: the frame time, the window events and the
+// view's frame. A window event carries the moment it was made; it is handed
+// over at the game step of that moment, so what keys do does not depend on
+// how long frames take, and a key's release waits until its press has
+// reached at least one step.
+#include <SDL.h>
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+
+namespace qar {
+
+class View;
+
+// The loop's two clocks: a fine monotonic one for frame times, and the
+// window library's millisecond clock that stamps its events. Both run
+// together; only their differences count.
+class LoopClock {
+public:
+    virtual double seconds() = 0;
+    virtual std::uint32_t event_ms() = 0;
+
+protected:
+    ~LoopClock() = default;
+};
+
+class FrameLoop {
+public:
+    using Poll = std::function<bool(SDL_Event&)>;
+    using Handle = std::function<void(const SDL_Event&)>;
+
+    // Takes the view's before-step hook for its lifetime.
+    FrameLoop(View& view, LoopClock& clock, Poll poll, Handle handle);
+    ~FrameLoop();
+    FrameLoop(const FrameLoop&) = delete;
+    FrameLoop& operator=(const FrameLoop&) = delete;
+
+    void turn();
+
+private:
+    struct Pending {
+        SDL_Event event;
+        double moment;  // on the view's driver clock
+    };
+
+    // Hands over, in order, the events made before `moment` that may go.
+    void hand_over_before(double moment);
+    bool must_wait(const SDL_Event& e) const;
+    void deliver(const SDL_Event& e);
+
+    View& view_;
+    LoopClock& clock_;
+    Poll poll_;
+    Handle handle_;
+    double previous_;
+    bool first_ = true;
+    std::deque<Pending> pending_;
+    // A held key or button -> the steps taken when its press was handed over.
+    std::map<std::int64_t, std::uint64_t> pressed_at_;
+};
+
+}  // namespace qar

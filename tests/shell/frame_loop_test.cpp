@@ -1,0 +1,224 @@
+// The main loop's turn driven by a fake clock at several frame rates: keys
+// take effect at the game step of their time stamps, so taps and holds move
+// the player the same at every frame rate, and a tap shorter than a step
+// still moves it.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "desktop/FrameLoop.hpp"
+#include "desktop/events.hpp"
+#include "engine/Entity.hpp"
+#include "engine/Game.hpp"
+#include "engine/Input.hpp"
+#include "engine/Level.hpp"
+#include "engine/Replay.hpp"
+#include "engine/VerifyReplay.hpp"
+#include "engine/View.hpp"
+#include "entities/levels/PlayLevel.hpp"
+#include "entities/levels/TextLevel.hpp"
+#include "shell/system.hpp"
+#include "desktop_fakes.hpp"
+
+namespace qar {
+namespace {
+
+struct KeyEvent {
+    std::uint32_t ms;  // time stamp, from the start of the script
+    bool down;
+    SDL_Keycode key;
+};
+
+// Taps: press, release after `hold` ms, next press `interval` ms after the
+// press (a move takes 9 steps, 150 ms, so every tap finds the player still).
+std::vector<KeyEvent> taps(const std::string& moves, const std::vector<std::uint32_t>& holds) {
+    std::vector<KeyEvent> out;
+    std::uint32_t at = 400;
+    for (std::size_t i = 0; i < moves.size(); ++i) {
+        const SDL_Keycode key = moves[i] == 'R' ? SDLK_RIGHT : moves[i] == 'L' ? SDLK_LEFT
+                                : moves[i] == 'U' ? SDLK_UP : SDLK_DOWN;
+        const std::uint32_t hold = holds[i % holds.size()];
+        out.push_back({at, true, key});
+        out.push_back({at + hold, false, key});
+        at += 190 + std::uint32_t(i * 37 % 60);  // gaps of 70-240 ms after the release
+    }
+    return out;
+}
+
+class FakeClock final : public LoopClock {
+public:
+    double t = 100.0;  // the clocks started long before the loop
+    double seconds() override { return t; }
+    std::uint32_t event_ms() override { return std::uint32_t(t * 1000.0 + 0.5); }
+};
+
+// What the renderer's view does with the game in each step, without drawing.
+class GameView final : public View {
+public:
+    explicit GameView(Game& game) : game_(game) {}
+    std::string get_name() const override { return "loop-test"; }
+    std::string get_caps() const override { return {}; }
+    void* get_window_handle() const override { return nullptr; }
+    void start() override {}
+    void stop() override {}
+    void show_game() override {}
+    void show_menu(const std::string&) override {}
+    void show_overworld() override {}
+    void do_step(float dt) override { game_.process(dt); }
+    void interpolate(float) override {}
+    void do_frame(float dt) override { process(dt); }
+    void enable_tracking() override {}
+    void disable_tracking() override {}
+    Map* get_map() const override { return game_.get_map(); }
+
+private:
+    Game& game_;
+};
+
+// The playing page's part: held directions go to the game; each new
+// direction notes where the player stood.
+class Playing final : public Input::Listener {
+public:
+    explicit Playing(Game& game) : game_(game) {}
+    std::vector<GridRef> squares_at_press;
+    void direction_changed(Direction d) override {
+        if (d != Direction::nowhere && game_.get_player())
+            squares_at_press.push_back(game_.get_player()->get_position().square());
+        game_.on_directional_input(d);
+    }
+
+private:
+    Game& game_;
+};
+
+struct Run {
+    std::vector<GridRef> squares_at_press;
+    GridRef end_square{0, 0};
+    LevelResult result;
+    Replay replay;  // the whole recording
+};
+
+// Plays the script through the loop at `fps` frames a second for `seconds`.
+Run play(Level level, const std::vector<KeyEvent>& script, double fps, double seconds) {
+    View::reset_driver();
+    Game game;
+    game.set_level(level, false);
+    GameView view(game);
+    Playing playing(game);
+    g_input.set_listener(&playing);
+
+    FakeClock clock;
+    const std::uint32_t start_ms = clock.event_ms();
+    std::deque<KeyEvent> queue(script.begin(), script.end());
+    // The window library hands over what happened up to the moment it is asked.
+    auto poll = [&](SDL_Event& e) {
+        if (queue.empty() || start_ms + queue.front().ms > clock.event_ms()) return false;
+        const KeyEvent k = queue.front();
+        queue.pop_front();
+        e = SDL_Event{};
+        e.type = k.down ? SDL_KEYDOWN : SDL_KEYUP;
+        e.key.timestamp = start_ms + k.ms;
+        e.key.state = k.down ? SDL_PRESSED : SDL_RELEASED;
+        e.key.keysym.sym = k.key;
+        return true;
+    };
+    Run run;
+    {
+        FrameLoop loop(view, clock, poll, handle_event);
+        const double end = clock.t + seconds;
+        while (clock.t < end && !(game.result.flags & LevelResult::Ended)) {
+            clock.t += 1.0 / fps;
+            loop.turn();
+        }
+    }
+    g_input.set_listener(nullptr);
+    test::calls = {};
+    run.squares_at_press = playing.squares_at_press;
+    if (game.get_player()) run.end_square = game.get_player()->get_position().square();
+    run.result = game.result;
+    run.replay = levels::recorded_replay(game);
+    return run;
+}
+
+GridRef step_of(char move) {
+    switch (move) {
+        case 'R': return {1, 0};
+        case 'L': return {-1, 0};
+        case 'U': return {0, 1};
+        default: return {0, -1};
+    }
+}
+
+const double frame_rates[] = {5, 12, 60};
+
+TEST(FrameLoop, EveryTapMovesOneCellAtEveryFrameRateAndItsRecordingProvesTheWin) {
+    const std::string solution = "RRRRRRDDLLLLLL";  // level 1
+    const auto script = taps(solution, {10, 25, 120, 40, 15, 90, 60});
+    std::string replay_at_60;
+    for (const double fps : {60.0, 12.0, 5.0}) {
+        SCOPED_TRACE(std::to_string(int(fps)) + " frames/s");
+        const Level level = Level::make(Level::BuiltIn, 1);
+        const Run run = play(level, script, fps, 10.0);
+        ASSERT_EQ(run.squares_at_press.size(), solution.size());
+        for (std::size_t i = 0; i + 1 < solution.size(); ++i) {
+            const GridRef moved{run.squares_at_press[i + 1].x - run.squares_at_press[i].x,
+                                run.squares_at_press[i + 1].y - run.squares_at_press[i].y};
+            EXPECT_EQ(moved, step_of(solution[i])) << "tap " << i;
+        }
+        ASSERT_TRUE(run.result.flags & LevelResult::Won) << "flags " << run.result.flags;
+
+        // The recording, as a proof, wins level 1 on a fresh game.
+        ReplayFile proof;
+        proof.header["OU"] = "W";
+        proof.records = run.replay;
+        const auto file = system::get_user_dir() / "loop-proof";
+        ASSERT_TRUE(write_replay_file(file, proof));
+        Game checker;
+        checker.set_level(level, false);
+        const ReplayVerdict verdict = VerifyReplay(checker, file);
+        EXPECT_TRUE(verdict.ok) << verdict.error;
+        EXPECT_EQ(verdict.outcome, 'W');
+
+        // Input took effect at the same steps whatever the frame rate.
+        if (fps == 60.0)
+            replay_at_60 = run.replay.bytes();
+        else
+            EXPECT_EQ(run.replay.bytes(), replay_at_60);
+    }
+}
+
+TEST(FrameLoop, AHeldKeyMovesAsFarAtEveryFrameRate) {
+    const std::string corridor =
+        "version 17\n"
+        "title Corridor\n"
+        "legend\n"
+        ". Floor\n"
+        "# Wall\n"
+        "P Floor Player(facing=R)\n"
+        "grid\n"
+        "##############################\n"
+        "#P...........................#\n"
+        "##############################\n"
+        "end\n";
+    const levels::BytesLevel level("corridor.txt", levels::compile_level_bytes(corridor));
+    const std::vector<KeyEvent> hold{{300, true, SDLK_RIGHT}, {1300, false, SDLK_RIGHT}};
+    std::vector<int> cells;
+    for (const double fps : frame_rates) {
+        const Run run = play(Level::object(&level), hold, fps, 2.5);
+        ASSERT_EQ(run.squares_at_press.size(), 1u);
+        cells.push_back(run.end_square.x - run.squares_at_press[0].x);
+    }
+    // A move takes 9 steps: a second of holding is 6 or 7 moves.
+    EXPECT_GE(cells[0], 6);
+    EXPECT_LE(cells[0], 7);
+    for (std::size_t i = 1; i < cells.size(); ++i)
+        EXPECT_NEAR(cells[i], cells[0], 1) << frame_rates[i] << " frames/s";
+}
+
+}  // namespace
+}  // namespace qar
