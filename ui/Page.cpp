@@ -170,19 +170,32 @@ bool Page::mouse_down(Mouse m) {
     input_state.held = true;
     input_state.x = input_state.prev_x = float(m.x);
     input_state.y = input_state.prev_y = float(m.y);
+    if (editing) {
+        // A press anywhere but on the edited field takes the focus from it,
+        // which commits the edit as Tab does; the hover pass that finds the
+        // new focus lets the field report it before the release acts.
+        const int edited = focus;
+        hover = -1;
+        run_pass(Pass::Hover);
+        if (hover != edited) {
+            commit_edit();
+            update_hover();
+        }
+    }
     return true;
 }
 
 void Page::mouse_move(Mouse m) {
-    if (editing) return;
     input_state.x = float(m.x);
     input_state.y = float(m.y);
-    update_hover();
+    // The edited field keeps the focus while the mouse wanders.
+    if (!editing) update_hover();
 }
 
 void Page::mouse_up(Mouse) {
     input_state.held = false;
-    if (focus != -1) do_focused_button();
+    // A click on the field being edited goes on editing it.
+    if (focus != -1 && !editing) do_focused_button();
 }
 
 // --- Caret steps --------------------------------------------------------------

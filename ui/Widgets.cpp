@@ -270,6 +270,12 @@ const char* Page::text_field(float x, float y, float w, float h, float text_x, i
         float mx, my;
         get_local_mouse_pos(mx, my);
         if (mx > x && mx < x + w && my > y && my < y + h) hover = n;
+        // A field that a click took the focus from reports its edit here,
+        // before the click's release activates anything.
+        if (committed == n) {
+            committed = -1;
+            return saved;
+        }
         return nullptr;
     }
     if (pass != Pass::Draw) return nullptr;

@@ -190,6 +190,28 @@ TEST_F(PagesTest, TypedPasswordGoesToTheKeyringOnlyWhenThereIsOne) {
     EXPECT_EQ(top(), "main-menu");
 }
 
+TEST_F(PagesTest, ClickingFromTheEmailFieldToThePasswordFieldKeepsTheEmail) {
+    server.route("POST", "/zadevididez/login", 200, "{\"username\": \"ann\", \"uid\": 12}");
+    server.route("POST", "/zadevididez/events/caps", 200, "{}");
+    root().push("login?g");
+    auto& login = page<LoginPage>("login");
+    ASSERT_TRUE(login.shown);
+    click(300, 112);  // the e-mail field
+    GUI::inject_text("ann@example.org");
+    click(300, 160);  // the password field, no Tab or Return
+    EXPECT_EQ(login.email, "ann@example.org");
+    EXPECT_NE(ui_state_file().find(encode_credential("ann@example.org")), std::string::npos);
+    GUI::inject_text("s3cret!");
+    frame();
+    EXPECT_EQ(login.email, "ann@example.org");
+    // Straight on to "Log In": the typed password is what is sent.
+    click(296, 208);
+    ASSERT_TRUE(frames_until([&] { return requested("POST", "/zadevididez/login"); }));
+    const auto sent = request("POST", "/zadevididez/login");
+    EXPECT_NE(sent->body.find("ann@example.org"), std::string::npos);
+    EXPECT_NE(sent->body.find("\"password\": \"s3cret!\""), std::string::npos);
+}
+
 TEST_F(PagesTest, PlayOfflineSwitchesTheNetworkOff) {
     root().push("login");
     click(500, 208);

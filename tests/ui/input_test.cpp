@@ -188,7 +188,46 @@ TEST_F(FieldTest, EscAbandonsTheEditAndLiveReportsEveryDrawingPass) {
     GUI::process(0);
     GUI::process(0);
     EXPECT_EQ(reported, std::vector<std::string>({"old", "old"}));
-    GUI::inject_mouse_up({0, 0, 1});  // a second activation stops editing, nothing committed
+    f().do_focused_button();  // a second activation stops editing, nothing committed
+    EXPECT_FALSE(f().editing);
+}
+
+TEST_F(FieldTest, AClickAwayCommitsTheEditBeforeItActsAndAClickInsideGoesOnEditing) {
+    // A second field below the first, and a button that notes what the
+    // first field had reported when it was pressed.
+    std::string seen_by_button = "-";
+    f().body = [&](RecordingPage& page) {
+        if (const char* r = page.text_field(100, 100, 300, 40, 110, 0, value.c_str(), 0)) {
+            reported.emplace_back(r);
+            value = r;
+        }
+        page.text_field(100, 200, 300, 40, 110, 0, "", 0);
+        if (page.button(100, 300, 200, 40, "Go", 0)) seen_by_button = value;
+    };
+    auto click = [](int x, int y) {
+        GUI::inject_mouse_move({x, y, 0});
+        GUI::inject_mouse_down({x, y, 1});
+        GUI::inject_mouse_up({x, y, 1});
+    };
+    click(200, 120);
+    ASSERT_TRUE(f().editing);
+    type("typed");
+    click(150, 110);  // inside the edited field: still editing, nothing lost
+    EXPECT_TRUE(f().editing);
+    EXPECT_EQ(text(), "typed");
+    EXPECT_EQ(f().focus, 0);
+
+    click(200, 220);  // the second field: the first one's edit is kept
+    EXPECT_EQ(reported, std::vector<std::string>{"typed"});
+    EXPECT_EQ(f().focus, 1);
+    EXPECT_TRUE(f().editing);  // now in the second field
+    GUI::process(0);
+    EXPECT_EQ(reported, std::vector<std::string>{"typed"});  // reported once
+
+    click(200, 120);
+    type("again");
+    click(200, 320);  // the button, in the same frame: it sees the new text
+    EXPECT_EQ(seen_by_button, "again");
     EXPECT_FALSE(f().editing);
 }
 
