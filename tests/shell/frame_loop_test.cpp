@@ -34,18 +34,20 @@ struct KeyEvent {
     SDL_Keycode key;
 };
 
-// Taps: press, release after `hold` ms, next press `interval` ms after the
-// press (a move takes 9 steps, 150 ms, so every tap finds the player still).
+// Taps: a press, its release `holds[i]` ms later, the next press 190-250 ms
+// after the press (a move takes 9 steps, 150 ms, so every tap finds the
+// player standing). Steps start every 1/60 s, on a whole millisecond only
+// every 50 ms; no time stamp falls there, where rounding would decide.
 std::vector<KeyEvent> taps(const std::string& moves, const std::vector<std::uint32_t>& holds) {
     std::vector<KeyEvent> out;
-    std::uint32_t at = 400;
+    std::uint32_t at = 403;
     for (std::size_t i = 0; i < moves.size(); ++i) {
         const SDL_Keycode key = moves[i] == 'R' ? SDLK_RIGHT : moves[i] == 'L' ? SDLK_LEFT
                                 : moves[i] == 'U' ? SDLK_UP : SDLK_DOWN;
         const std::uint32_t hold = holds[i % holds.size()];
         out.push_back({at, true, key});
         out.push_back({at + hold, false, key});
-        at += 190 + std::uint32_t(i * 37 % 60);  // gaps of 70-240 ms after the release
+        at += 190 + std::uint32_t(i * 37 % 60);
     }
     return out;
 }
@@ -96,7 +98,7 @@ private:
     Game& game_;
 };
 
-struct Run {
+struct Played {
     std::vector<GridRef> squares_at_press;
     GridRef end_square{0, 0};
     LevelResult result;
@@ -104,7 +106,7 @@ struct Run {
 };
 
 // Plays the script through the loop at `fps` frames a second for `seconds`.
-Run play(Level level, const std::vector<KeyEvent>& script, double fps, double seconds) {
+Played play(Level level, const std::vector<KeyEvent>& script, double fps, double seconds) {
     View::reset_driver();
     Game game;
     game.set_level(level, false);
@@ -127,7 +129,7 @@ Run play(Level level, const std::vector<KeyEvent>& script, double fps, double se
         e.key.keysym.sym = k.key;
         return true;
     };
-    Run run;
+    Played run;
     {
         FrameLoop loop(view, clock, poll, handle_event);
         const double end = clock.t + seconds;
@@ -163,7 +165,7 @@ TEST(FrameLoop, EveryTapMovesOneCellAtEveryFrameRateAndItsRecordingProvesTheWin)
     for (const double fps : {60.0, 12.0, 5.0}) {
         SCOPED_TRACE(std::to_string(int(fps)) + " frames/s");
         const Level level = Level::make(Level::BuiltIn, 1);
-        const Run run = play(level, script, fps, 10.0);
+        const Played run = play(level, script, fps, 10.0);
         ASSERT_EQ(run.squares_at_press.size(), solution.size());
         for (std::size_t i = 0; i + 1 < solution.size(); ++i) {
             const GridRef moved{run.squares_at_press[i + 1].x - run.squares_at_press[i].x,
@@ -206,10 +208,10 @@ TEST(FrameLoop, AHeldKeyMovesAsFarAtEveryFrameRate) {
         "##############################\n"
         "end\n";
     const levels::BytesLevel level("corridor.txt", levels::compile_level_bytes(corridor));
-    const std::vector<KeyEvent> hold{{300, true, SDLK_RIGHT}, {1300, false, SDLK_RIGHT}};
+    const std::vector<KeyEvent> hold{{310, true, SDLK_RIGHT}, {1310, false, SDLK_RIGHT}};
     std::vector<int> cells;
     for (const double fps : frame_rates) {
-        const Run run = play(Level::object(&level), hold, fps, 2.5);
+        const Played run = play(Level::object(&level), hold, fps, 2.5);
         ASSERT_EQ(run.squares_at_press.size(), 1u);
         cells.push_back(run.end_square.x - run.squares_at_press[0].x);
     }
