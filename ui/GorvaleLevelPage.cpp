@@ -33,9 +33,14 @@ const vg::Color black = vg::rgba(0, 0, 0, 255);
 const vg::Color bright = vg::rgba(255, 255, 255, 240);
 const vg::Color faint = vg::rgba(255, 255, 255, 64);
 
-void write_text(vg::Context* ctx, float x, float y, float size, vg::Color colour, int align, const char* s) {
+// Text on a card is made smaller where it would be wider than `room`.
+void write_text(vg::Context* ctx, float x, float y, float size, vg::Color colour, int align, const char* s,
+                float room = 0) {
     vg::font_face_id(ctx, Font::Futura);
-    vg::font_size(ctx, size);
+    if (room > 0)
+        fit_font_size(ctx, s, size, room);
+    else
+        vg::font_size(ctx, size);
     vg::fill_color(ctx, colour);
     vg::text_align(ctx, align);
     vg::text(ctx, x, y, s);
@@ -258,11 +263,12 @@ void GorvalePageLevel::show_play(double x, double y, double w, double h, const c
     vg::rect(ctx, X, Y + H - 25, W, 5);
     vg::fill_color(ctx, black);
     vg::fill(ctx);
-    write_text(ctx, X + W / 2, Y + 4, 14, faint, vg::Align::Center | vg::Align::Top, label);
-    write_text(ctx, X + W / 2, Y + 24.5f, 18, bright, vg::Align::Center | vg::Align::Top, name);
+    const float room = W - 2 * label_margin;
+    write_text(ctx, X + W / 2, Y + 4, 14, faint, vg::Align::Center | vg::Align::Top, label, room);
+    write_text(ctx, X + W / 2, Y + 24.5f, 18, bright, vg::Align::Center | vg::Align::Top, name, room);
     char time[64];
     format_time(time, sizeof time, frames);
-    write_text(ctx, X + W / 2, Y + H - 12.5f, 18, bright, vg::Align::Center | vg::Align::Middle, time);
+    write_text(ctx, X + W / 2, Y + H - 12.5f, 18, bright, vg::Align::Center | vg::Align::Middle, time, room);
 }
 
 void GorvalePageLevel::show_difficulty(double x, double y, double w, double h, const char* label, double value,
@@ -278,7 +284,8 @@ void GorvalePageLevel::show_difficulty(double x, double y, double w, double h, c
     fill_rect(ctx, X + 10 + (W - 20) * v, b - 10, (W - 20) * (1 - v), 10, black);
     fill_rounded(ctx, X, b - 20, W, 15, 5, card_colour);
     write_text(ctx, X + W / 2, Y + 4, 14, faint, vg::Align::Center | vg::Align::Top, "DIFFICULTY");
-    write_text(ctx, X + W / 2, Y + H / 2, 26, bright, vg::Align::Center | vg::Align::Middle, label);
+    write_text(ctx, X + W / 2, Y + H / 2, 26, bright, vg::Align::Center | vg::Align::Middle, label,
+               W - 2 * label_margin);
 }
 
 void GorvalePageLevel::ui() {
@@ -330,7 +337,8 @@ void GorvalePageLevel::ui() {
         if (own()) {
             shadow(60, 95, 130, 70, 5, 20, 65, 210, 150);
             fill_rounded(ctx, 60, 95, 130, 70, 10, card_colour);
-            write_text(ctx, 125, 130, 24, bright, vg::Align::Center | vg::Align::Middle, proven ? "Complete" : "Not Complete");
+            write_text(ctx, 125, 130, 24, bright, vg::Align::Center | vg::Align::Middle,
+                       proven ? "Complete" : "Not Complete", 130 - 2 * label_margin);
         }
         if (!leaderboard.entries.empty()) {
             const auto& best = leaderboard.entries.front();

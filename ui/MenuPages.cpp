@@ -17,6 +17,12 @@ const PageRegistration reg_options{"options", new_page<OptionsPage>};
 const PageRegistration reg_credits{"credits", new_page<CreditsPage>};
 const PageRegistration reg_controls{"controls", new_page<ControlsPage>};
 
+// The controls page: a binding slot is 70 wide and 80 apart; a row's name,
+// set right-aligned before its slots, may reach left to 20 units short of
+// the slots of the column before.
+constexpr float slot_width = 70;
+constexpr float name_room = 135;
+
 bool is_inline_arg(const char* arg) { return arg && std::strcmp(arg, "inline") == 0; }
 
 void dim(vg::Context* ctx, float w, float h) {
@@ -142,7 +148,7 @@ void ControlsPage::ui() {
         ControlRow& row = rows[r];
         if (pass == Pass::Draw) {
             vg::font_face_id(ctx, Font::Futura);
-            vg::font_size(ctx, 25);
+            fit_font_size(ctx, row.name, 25, name_room);
             vg::fill_color(ctx, vg::rgba(255, 255, 255, 200));
             vg::text_align(ctx, vg::Align::Right | vg::Align::Middle);
             vg::text(ctx, 400 * column + 100, y, row.name);
@@ -156,7 +162,7 @@ void ControlsPage::ui() {
                 // Esc always cancels; its binding cannot be changed.
                 if (pass == Pass::Draw) {
                     vg::font_face_id(ctx, Font::Futura);
-                    vg::font_size(ctx, 25);
+                    fit_font_size(ctx, slot.label.c_str(), 25, slot_width - 2 * label_margin);
                     vg::fill_color(ctx, vg::rgba(255, 255, 255, 200));
                     vg::text_align(ctx, vg::Align::Center | vg::Align::Middle);
                     vg::text(ctx, x, y, slot.label.c_str());
@@ -164,8 +170,8 @@ void ControlsPage::ui() {
                 continue;
             }
             const bool edited = editing_row == r && editing_slot == g;
-            // Small labels: key names such as "Return" fit the 70 units.
-            button(x, y, 70, 40, edited ? "..." : slot.label.c_str(), ButtonFlag::Small, [this, r, g] {
+            // Small labels; a longer key name is set smaller to fit.
+            button(x, y, slot_width, 40, edited ? "..." : slot.label.c_str(), ButtonFlag::Small, [this, r, g] {
                 editing_row = r;
                 editing_slot = g;
                 std::snprintf(prompt, sizeof prompt, "Press key or button for %s", rows[r].name);
@@ -270,6 +276,12 @@ void CreditsPage::enter() {
 
 void CreditsPage::process(float dt) {
     scale_800_450();
+    // The roll runs over the menu scene, whose fog can be bright: a dark
+    // column behind it keeps every line legible over any scene.
+    vg::begin_path(ctx);
+    vg::rect(ctx, 0, 0, 800, 450);
+    vg::fill_paint(ctx, vg::box_gradient(ctx, 180, -200, 440, 850, 0, 80, vg::rgba(0, 0, 0, 170), vg::rgba(0, 0, 0, 0)));
+    vg::fill(ctx);
     draw_title(ctx, 610 - 70 * time);
     roll_y = 850 - 70 * time;
     struct Line {
@@ -286,7 +298,9 @@ void CreditsPage::process(float dt) {
     vg::font_face_id(ctx, Font::Ethnocentric);
     vg::text_align(ctx, vg::Align::Center | vg::Align::Baseline);
     for (const Line& line : roll) {
-        vg::fill_color(ctx, line.heading ? vg::rgba(255, 220, 180, 110) : vg::rgba(200, 255, 255, 110));
+        // Opaque: at alpha 110 no background gives the roll a contrast of
+        // 4.5:1 (even black gives 3.9:1).
+        vg::fill_color(ctx, line.heading ? vg::rgba(255, 220, 180, 255) : vg::rgba(200, 255, 255, 255));
         vg::font_size(ctx, line.heading ? 24 : 32);
         vg::text(ctx, 400, roll_y, line.text);
         roll_y += line.step;

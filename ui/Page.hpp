@@ -55,6 +55,13 @@ extern const char* next_button_tooltip;
 // Fills a rectangle with one colour, in the drawing layer's current transform.
 void fill_rect(vg::Context* ctx, float x, float y, float w, float h, vg::Color c);
 
+// Sets, and returns, the font size for `text` in the current face: `size`,
+// or less when the text would be wider than `room`, so that a label shrinks
+// rather than spill out of its button or slot.
+float fit_font_size(vg::Context* ctx, const char* text, float size, float room);
+// The room a button keeps free on each side of its label.
+constexpr float label_margin = 6;
+
 class Page {
 public:
     static constexpr int text_capacity = 64;  // bytes of the edit buffers, terminator included

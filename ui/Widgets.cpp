@@ -86,6 +86,16 @@ void fill_rect(vg::Context* ctx, float x, float y, float w, float h, vg::Color c
     vg::fill(ctx);
 }
 
+float fit_font_size(vg::Context* ctx, const char* text, float size, float room) {
+    vg::font_size(ctx, size);
+    const float width = vg::text_bounds(ctx, 0, 0, text, nullptr, nullptr);
+    if (width > room && room > 0) {
+        size *= room / width;
+        vg::font_size(ctx, size);
+    }
+    return size;
+}
+
 // --- Buttons ---------------------------------------------------------------------
 
 bool Page::button_vw(float x, float y, float& w, float h, const char* label, int flags) {
@@ -106,6 +116,7 @@ bool Page::button_vw(float x, float y, float& w, float h, const char* label, int
         w += vg::text_bounds(ctx, 0, 0, label, nullptr, nullptr);
     } else {
         vg::text_align(ctx, vg::Align::Center | vg::Align::Middle);
+        if (pass == Pass::Draw) fit_font_size(ctx, label, flags & ButtonFlag::Small ? 18 : 25, w - 2 * label_margin);
     }
     const float bx = centred ? x - w / 2 : x;
     const float by = centred ? y - h / 2 : y;

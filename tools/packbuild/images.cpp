@@ -122,12 +122,15 @@ Image title(const Sources& src) {
     return img;
 }
 
+// Pale steel with a faint grid: the service pages set their titles, details
+// and leaderboards in black straight on it (white text sits on dark cards),
+// so it stays light everywhere.
 Image service_background() {
     return paint(800, 450, [](float u, float v) {
-        Rgba c = mix(rgb(0.1f, 0.14f, 0.28f), rgb(0.03f, 0.04f, 0.1f), v);
-        c = scale(c, 0.85f + 0.3f * fbm(u * 2, v, 4, 4, 684));
+        Rgba c = mix(rgb(0.8f, 0.84f, 0.87f), rgb(0.64f, 0.7f, 0.76f), v);
+        c = scale(c, 0.95f + 0.1f * fbm(u * 2, v, 4, 4, 684));
         const float gx = std::fmod(u * 40, 1.0f), gy = std::fmod(v * 22.5f, 1.0f);
-        if (gx < 0.04f || gy < 0.07f) c = scale(c, 1.25f);
+        if (gx < 0.04f || gy < 0.07f) c = scale(c, 0.94f);
         return c;
     });
 }
