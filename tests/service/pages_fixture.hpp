@@ -48,6 +48,9 @@ protected:
         server.serve_the_client();
         g_enable_internet = true;
         Gorvale::user = {};
+        // The background image belongs to the drawing context, which each
+        // case makes anew.
+        GorvalePage::image = 0;
         GUI::set_host(host);
         GUI::set_initial("main-menu");
         GUI::init();

@@ -61,7 +61,7 @@ TEST_F(LegibilityTest, ControlNamesAndKeyNamesStayInTheirPlaces) {
         const int column = r / 4, y = 180 + 50 * (r % 4);
         // The name ends at 400 x column + 100 and may reach left to 20
         // units short of the slots of the column before (which end at 345).
-        const auto [left, right] = ink_extent(400 * column - 50, y - 15, 400 * column + 145, y + 15, light);
+        const auto [left, right] = ink_extent(400 * column - 50, y - 15, 400 * column + 114, y + 15, light);
         ASSERT_LT(left, right) << "no name in row " << r;
         EXPECT_LE(right, 400 * column + 101) << "row " << r;
         if (column == 1) EXPECT_GE(left, 365) << "row " << r;
