@@ -64,7 +64,9 @@ TEST_F(LegibilityTest, ControlNamesAndKeyNamesStayInTheirPlaces) {
         const auto [left, right] = ink_extent(400 * column - 50, y - 15, 400 * column + 114, y + 15, light);
         ASSERT_LT(left, right) << "no name in row " << r;
         EXPECT_LE(right, 400 * column + 101) << "row " << r;
-        if (column == 1) EXPECT_GE(left, 365) << "row " << r;
+        if (column == 1) {
+            EXPECT_GE(left, 365) << "row " << r;
+        }
         // Each of the three slots, 70 wide, 80 apart.
         for (int g = 0; g < 3; ++g) {
             const int x = 400 * column + 150 + 80 * g;
