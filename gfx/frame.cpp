@@ -241,6 +241,12 @@ void execute_frame() {
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
         glBlitFramebuffer(0, 0, GLint(s->width), GLint(s->height), 0, 0, GLint(s->width), GLint(s->height),
                           GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        // The back buffer's alpha marks what glows; a window with an alpha
+        // channel would show it as see-through holes on a compositor.
+        glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_TRUE);
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
         if (s->reset_flags & RESET_SRGB_BACKBUFFER) glEnable(GL_FRAMEBUFFER_SRGB);
         glBindFramebuffer(GL_FRAMEBUFFER, s->bb_fbo);
         if (s->platform.swap_buffers) s->platform.swap_buffers();

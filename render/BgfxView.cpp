@@ -149,29 +149,18 @@ Map* game_map() { return g_game ? g_game->get_map() : nullptr; }
 // table belongs to the entity visuals and may be absent).
 Material* table_material(const char* name) { return materials.count(name) ? get_material(name) : nullptr; }
 
-// One mesh part drawn at once with a material, at the top of the transform stack.
-void draw_part_now(const Mesh* mesh, int part, Material* material) {
-    if (!mesh || part >= int(mesh->parts.size()) || !material || !material->program) return;
-    gfx::set_marker("draw_part");
-    set_common_uniforms(false);
-    use_material(material);
-    float m[16];
-    std::memcpy(m, s_transform_stack.top(), sizeof m);
-    gfx::set_transform(m);
-    gfx::set_vertex_buffer(0, mesh->parts[std::size_t(part)].vertex_buffer);
-    gfx::submit(gfx::ViewId(RenderContext::offset + material->view), material->program->handle,
-                std::uint32_t(material->depth));
-}
-
-// The editor's grid square on an empty cell.
+// The editor's grid square on an empty cell. The squares are queued with
+// the mesh batcher, so the whole grid costs one instanced draw however many
+// cells are empty.
 void draw_edit_grid(GridRef cell) {
     // The mesh's parts name their materials: without the table there is no grid.
     static Material* grid_material = table_material("EditGrid64");
-    static const Mesh* grid_mesh = grid_material ? get_mesh(669) : nullptr;
+    static MeshPartMat* grid = grid_material ? MeshPartMat::get(get_mesh(669), 0, grid_material) : nullptr;
+    if (!grid) return;
     s_current_entity = nullptr;
     const float t[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, float(cell.x), float(cell.y), 0, 1};
     s_transform_stack.push_and_transform(t);
-    draw_part_now(grid_mesh, 0, grid_material);
+    grid->draw();
     s_transform_stack.pop();
 }
 

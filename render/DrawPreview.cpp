@@ -63,8 +63,11 @@ void DrawPreview(Map* map, int width, int height, void* texture_out, unsigned lo
     init_ambience_preview(map);
     gfx::discard();
 
+    // Encoded like the back buffer, so that the thumbnail shows the floor as
+    // bright as the game does.
     const gfx::TextureHandle texture = gfx::create_texture_2d(std::uint16_t(width), std::uint16_t(height), false, 1,
-                                                              gfx::TextureFormat::BGRA8, gfx::TEXTURE_RT);
+                                                              gfx::TextureFormat::BGRA8,
+                                                              gfx::TEXTURE_RT | gfx::TEXTURE_SRGB);
     gfx::set_name(texture, "Preview RGBA");
     if (gfx::is_valid(preview_framebuffer)) gfx::destroy(preview_framebuffer);
     preview_framebuffer = gfx::create_frame_buffer(1, &texture, false);

@@ -17,9 +17,14 @@ namespace qar {
 
 namespace {
 
-// Render states of the table beyond the makers' own.
-constexpr std::uint64_t additive_state = 0x2222017;                  // RGB, depth LESS, blend ADD
-constexpr std::uint64_t additive_alpha_cleared_state = 0x100112201f;  // colour adds, alpha becomes 0
+// Render states of the table beyond the makers' own. Glow sprites keep
+// their shape only in alpha, so the additive states add colour x alpha: a
+// plain ONE, ONE blend would add the whole quad as a square.
+constexpr std::uint64_t additive_state = 0x2222017;        // RGB, depth LESS, blend ADD (opaque textures)
+constexpr std::uint64_t glow_sprite_state = 0x2525017;     // RGB, depth LESS, colour x alpha added
+// Colour x alpha added; the alpha behind is kept where the sprite is clear
+// and lowered where it shows, so only the sprite itself is marked as glowing.
+constexpr std::uint64_t additive_alpha_cleared_state = 0x100612501f;
 constexpr std::uint64_t opaque_alpha_cleared_state = 0x500111201f;    // colour replaces, alpha becomes 0
 constexpr std::uint64_t colour_only_state = 0x17;                     // RGB, depth LESS
 
@@ -58,7 +63,7 @@ Material* make_transparent_unlit(const char* name, int entry) { return transpare
 
 Material* glow(Material* m) {
     m->view = transparent_objects_pass;
-    m->state = additive_state;
+    m->state = glow_sprite_state;
     return m;
 }
 
@@ -106,16 +111,16 @@ void make_world(const char* name, int t1, int t2, int t3, int t4, int t5) {
 
 void make_plain_solids() {
     family({{"receiver", 243}, {"mirror", 243},       {"button", 486},       {"pit-floor", 250},   {"Vent", 243},
-            {"!wall", 386},    {"Block", 250},        {"!dir-block", 250},   {"!bomb-block", 286}, {"!heavy-block", 414},
-            {"magic-block", 414}, {"abcd", 533},      {"!cross2", 519},      {"cross1", 519},      {"hwall-1", 386},
+            {"!wall", 386},    {"Block", 264},        {"!dir-block", 250},   {"!bomb-block", 286}, {"!heavy-block", 414},
+            {"magic-block", 414}, {"abcd", 533},      {"!cross2", 519},      {"cross1", 259},      {"hwall-1", 386},
             {"hwall-2", 250},  {"hwall-3", 243},      {"hwall-4", 414},      {"hwall-5", 313},     {"diamond-lock", 362},
             {"enemy-lock", 286}, {"Pit", 335},        {"1way", 304},         {"!twall-cont", 243}, {"Cont", 243},
             {"!peg-cont", 243}, {"!happy-cont", 243}, {"Lock", 286},         {"Hazard", 305},      {"aircraft", 243},
             {"!player", 425},  {"player-phased", 425}, {"AmmoCase", 243},    {"ibomb-frame", 243}, {"pmir", 243},
             {"Wall", 386},     {"sw-kernel", 341},    {"Gun", 243},          {"!gun", 243},        {"pmanip", 243},
-            {"gun1", 243},     {"lasergun", 243},     {"Mine", 286},         {"!conveyor-side", 369}, {"Robot", 243},
-            {"Machine", 243},  {"Screen", 335},       {"team-button", 294},  {"team-lock", 470},   {"white", 501},
-            {"level14", 389},  {"level15", 424},      {"team-door-2", 470},  {"qmark", 249},       {"BorgCube", 250},
+            {"gun1", 243},     {"lasergun", 284},     {"Mine", 286},         {"!conveyor-side", 369}, {"Robot", 243},
+            {"Machine", 243},  {"Screen", 335},       {"team-button", 294},   {"team-button-2", 283},  {"team-lock", 470},   {"white", 501},
+            {"level14", 389},  {"level15", 424},      {"team-door-2", 276},  {"qmark", 249},       {"BorgCube", 250},
             {"ibomb", 286}},
            [](const Row& r) { return texmat(r.first, -1); });
 }
@@ -123,7 +128,7 @@ void make_plain_solids() {
 void make_screens() {
     family({{"qcomp", 249},
             {"ScreenBlank", 335},
-            {"ScreenCopy", 533},
+            {"ScreenCopy", 265},
             {"ScreenFlip", 364},
             {"ScreenFlip2", 344},
             {"ScreenCont", 302},
@@ -131,9 +136,9 @@ void make_screens() {
             {"ScreenCLockdown", 517},
             {"ScreenForce", 304},
             {"ScreenSwap", 280},
-            {"ScreenRobotMimic", 492},
-            {"ScreenRobotAntimimic", 475},
-            {"ScreenRobotShy", 499}},
+            {"ScreenRobotMimic", 268},
+            {"ScreenRobotAntimimic", 269},
+            {"ScreenRobotShy", 275}},
            [](const Row& r) { return screenmat(r.first); });
 }
 
@@ -181,14 +186,17 @@ void make_floors() {
             {"tiles.Damage6", 508, 313},
             {"tiles.Damage7", 508, 313},
             {"team", 294, 535},
+            {"team-2", 283, 535},
             {"ofloor", 468, 535},
             {"diamond-base", 348, 535}},
            [](const Row& r) { return floormat(r.first, r.second); });
+    // The pits of doors and locks 1-4 glow in their gem's colour, so that a
+    // door is matched to its lock at a glance.
     family({{"ColourBasePit", 454},
-            {"ColourBasePit1", 454},
-            {"ColourBasePit2", 454},
-            {"ColourBasePit3", 454},
-            {"ColourBasePit4", 454}},
+            {"ColourBasePit1", 252},
+            {"ColourBasePit2", 254},
+            {"ColourBasePit3", 257},
+            {"ColourBasePit4", 258}},
            [](const Row& r) {
                Material* m = on_floor(texmat(r.first, -1), 1);
                bind_uniform(m, g_u_solid_flags_uniform, 0, 1, 0, 0);
@@ -238,7 +246,8 @@ void make_worlds() {
 
 void make_transparents() {
     make_transparent("ScuffedPerspex", 321);
-    make_transparent("Floor1", 321);
+    // Crumbling floor: cracked stone, nothing like the glass of "ScuffedPerspex".
+    make_transparent("Floor1", 285);
     make_transparent_unlit("LockLight", 331);
     enter("PManipLight", copy_material(materials.at("LockLight")));
     for (const Row& r : {Row{"LockLightOpen", 401}, Row{"shot", 377}, Row{"shot-s", 242}, Row{"RoundShadowUnlit", 241},

@@ -5,7 +5,6 @@
 #include <tuple>
 
 #include "engine/Entity.hpp"
-#include "engine/Game.hpp"
 #include "engine/Map.hpp"
 #include "render/Material.hpp"
 #include "render/Mesh.hpp"
@@ -38,11 +37,10 @@ std::vector<MeshPartMat*>& all() {
 // The explosion time of the drawn entity's cell rides in float 15 of its
 // instance, where the instanced programs read the start of the explosion tint.
 void stamp_explosion_time(float* record) {
-    if (!s_current_entity) return;
-    Game* game = Game::current();
-    Map* map = game ? game->get_map() : nullptr;
-    if (!map) return;
-    record[15] = map->get_cell(s_current_entity->get_position().square()).explosion_time;
+    // The cell belongs to the map being drawn (the menu background and
+    // thumbnails draw maps of their own), not to the game's.
+    if (!s_current_entity || !g_draw_map) return;
+    record[15] = g_draw_map->get_cell(s_current_entity->get_position().square()).explosion_time;
 }
 
 }  // namespace

@@ -124,7 +124,9 @@ void build(Terrain& t, Map* map, int style, bool preview, const Entity* player) 
         t.material = mkmat();
         t.material->program = g_surface_program;
         t.material->texture3 = get_texture(296);
-        t.material->stencil = 0;
+        // Terrain is no floor: it writes the object stencil, so that shadows,
+        // which land only where floors are nearest, stay off it.
+        t.material->stencil = obj_stencil;
     }
     set_style_textures(t.material, style);
 

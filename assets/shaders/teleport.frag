@@ -24,5 +24,7 @@ void main() {
     else
         wave = sin(p.x * 12.0) * sin(p.y * 12.0) * 2.0 - 1.0 + sin(t * 4.0);
     float k = smoothstep(0.2, 1.0, wave) * (1.0 - smoothstep(0.8, 1.0, r));
-    o_color = vec4(u_teleport_color.rgb * k, k);
+    // The pad replaces the alpha beneath it: only the lit pattern is marked
+    // as glowing (alpha below 1), the floor around it stays unmarked.
+    o_color = vec4(u_teleport_color.rgb * k, 1.0 - k);
 }

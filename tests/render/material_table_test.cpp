@@ -89,7 +89,8 @@ struct Expected {
 
 TEST_F(MaterialTableTest, RowsHaveTheirRecipesValues) {
     constexpr std::uint64_t def = 0x10000500000001f, shadow = 0x3222200f, teleport = 0x122201f, alpha = 0x6565017;
-    constexpr std::uint64_t additive = 0x2222017, add_clear = 0x100112201f, opaque_clear = 0x500111201f;
+    constexpr std::uint64_t additive = 0x2222017, add_clear = 0x100612501f, opaque_clear = 0x500111201f;
+    constexpr std::uint64_t glow_sprite = 0x2525017;  // colour x alpha added: sprites keep their shape in alpha
     constexpr std::uint32_t obj = 0x2118ff00, floor = 0x2118ff01;
     auto v1 = &g_u_solid_v1_uniform, v2 = &g_u_solid_v2_uniform, flags = &g_u_solid_flags_uniform;
     auto unlit_v1 = &g_u_unlit_v1_uniform, gem_c = &g_u_gem_color_uniform, gem_v1 = &g_u_gem_v1_uniform;
@@ -126,8 +127,8 @@ TEST_F(MaterialTableTest, RowsHaveTheirRecipesValues) {
         {"PManipLight", &g_unlit_program, 6, 0, alpha, obj, {331, -1, -1, -1, -1}, {{unlit_v1, 0, 0, 0, 0}}},
         {"fire", &g_particles_program, 6, 0, alpha, obj, {253, -1, -1, -1, -1}, {{unlit_v1, 0, 0, 0, 0}}},
         {"Laser", &g_solid_program, 0, 0, add_clear, obj, {374, -1, -1, -1, -1}, zeros},
-        {"Laser-s", &g_solid_program, 6, 0, additive, obj, {292, -1, -1, -1, -1}, zeros},
-        {"EditGrid64", &g_unlit_program, 6, 0, additive, obj, {306, -1, -1, -1, -1}, {{unlit_v1, 0, 0, 0, 0}}},
+        {"Laser-s", &g_solid_program, 6, 0, glow_sprite, obj, {292, -1, -1, -1, -1}, zeros},
+        {"EditGrid64", &g_unlit_program, 6, 0, glow_sprite, obj, {306, -1, -1, -1, -1}, {{unlit_v1, 0, 0, 0, 0}}},
         {"WarpAura", &g_unlit_program, 6, 0, add_clear, obj, {514, -1, -1, -1, -1}, {{unlit_v1, 0, 0, 0, 0}}},
         {"OverworldBG", &g_unlit_program, 0, 0, 0x17, obj, {301, -1, -1, -1, -1}, {{unlit_v1, 0, 0, 0, 0}}},
         {"Path", &g_path_program, 6, 0, alpha, obj, {365, -1, -1, -1, -1}, {}},

@@ -2,6 +2,7 @@
 // Part order and material names are what the drawing routines address; the
 // shapes follow the sizes the routines assume (cubes -0.5..0.5 in x and y and
 // 0..0.5 in z, floors a unit square at z 0). Entries no routine loads stay empty.
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <numbers>
@@ -243,7 +244,20 @@ std::map<int, Mesh> meshes() {
         g.frustum(0, 0, 0, 0.305f, -0.124f, 0.25f, 8, false);
         g.frustum(0, 0, 0.305f, 0, 0.25f, 0.486f, 8, false);
     })};
-    m[663] = {part("", "", [](Geo& g) { g.box({-0.41f, -0.41f, 0}, {0.41f, 0.41f, 0.859f}, false); }),
+    // A colour door: an open frame (corner posts and a top rim) around the
+    // coloured core, which shows between the posts and through the rim.
+    m[663] = {part("", "", [](Geo& g) {
+                  constexpr float out = 0.41f, in = 0.33f, top = 0.859f, rim = 0.8f;
+                  for (float sx : {-1.0f, 1.0f})
+                      for (float sy : {-1.0f, 1.0f})
+                          g.box({std::min(sx * out, sx * in), std::min(sy * out, sy * in), 0},
+                                {std::max(sx * out, sx * in), std::max(sy * out, sy * in), top}, false);
+                  for (int side = 0; side < 4; ++side) {
+                      const std::size_t from = g.verts.size();
+                      g.box({-out, in, rim}, {out, out, top});
+                      g.turn(from, side * kPi / 2);
+                  }
+              }),
               part("", "", [](Geo& g) { g.box({-0.38f, -0.38f, 0}, {0.38f, 0.38f, 0.81f}, false); })};
     m[553] = {named("ColourBasePit", [](Geo& g) {
         g.plate(0.5f, 0.5f, -1);
@@ -403,7 +417,12 @@ std::map<int, Mesh> meshes() {
                   g.box({-0.3f, -0.3f, 0.05f}, {0.3f, 0.3f, 0.55f});
                   g.cylinder(0, 0, 0.12f, 0, 0.05f, 8);
               }),
-              named("Screen", [](Geo& g) { g.quad({-0.2f, -0.301f, 0.2f}, {0.2f, -0.301f, 0.2f}, {0.2f, -0.301f, 0.45f}, {-0.2f, -0.301f, 0.45f}); })};
+              // The screen faces south and shows again on top, where a
+              // player looking down tells the robot kinds apart.
+              named("Screen", [](Geo& g) {
+                  g.quad({-0.2f, -0.301f, 0.2f}, {0.2f, -0.301f, 0.2f}, {0.2f, -0.301f, 0.45f}, {-0.2f, -0.301f, 0.45f});
+                  g.quad({-0.22f, -0.22f, 0.551f}, {0.22f, -0.22f, 0.551f}, {0.22f, 0.22f, 0.551f}, {-0.22f, 0.22f, 0.551f});
+              })};
     // guns, lasers, mirrors and bombs
     m[572] = {named("Gun", [](Geo& g) { g.box({-0.245f, -0.453f, 0}, {0.245f, 0.269f, 0.112f}); })};
     m[637] = {authored("gun", [](Geo& g) { g.box({-0.05f, -0.135f, 0}, {0.05f, 0.414f, 0.048f}); })};

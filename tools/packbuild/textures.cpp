@@ -204,6 +204,43 @@ Painter icon(Rgba c, Shape s) {
     return [=](float u, float v) { return with_alpha(c, s(u, v) * c.a); };
 }
 
+// The floor of a coloured pit: dark at the rim, the colour glowing in the middle.
+Painter pit_glow(Rgba c) {
+    return [=](float u, float v) {
+        const float d = std::hypot(u - 0.5f, v - 0.5f) * 2;
+        return mix(rgb(0.25f, 0.25f, 0.27f), c, 1 - smooth(0.3f, 1.0f, d));
+    };
+}
+
+// One braced panel with a broad rim: a block seen from above reads as one
+// solid thing, never as a tiled floor.
+Painter crate(Rgba face, Rgba brace, std::uint32_t seed) {
+    return [=](float u, float v) {
+        const float edge = std::min(std::min(u, 1 - u), std::min(v, 1 - v));
+        const bool diagonal = std::fabs(u - v) < 0.07f || std::fabs(u + v - 1) < 0.07f;
+        if (edge < 0.12f || diagonal) return brace;
+        return scale(face, 1 + 0.2f * (fbm(u, v, 4, 2, seed) - 0.5f));
+    };
+}
+
+// Chevrons pointing to +v, n per tile: a belt shows its way even standing still.
+Painter chevrons(Rgba a, Rgba b, int n) {
+    return [=](float u, float v) {
+        const float t = v * n - std::fabs(u - 0.5f) * 1.2f;
+        return t - std::floor(t) < 0.3f ? b : a;
+    };
+}
+
+// Stone slabs with dark cracks running across them.
+Painter cracked(Rgba stone, std::uint32_t seed) {
+    return [=](float u, float v) {
+        const float crack = std::fabs(fbm(u, v, 4, 3, seed) - 0.5f);
+        const float edge = std::min(std::min(u, 1 - u), std::min(v, 1 - v));
+        if (crack < 0.03f || edge < 0.04f) return rgb(0.12f, 0.1f, 0.08f);
+        return scale(stone, 1 + 0.3f * (fbm(u, v, 8, 2, seed + 1) - 0.5f));
+    };
+}
+
 // Rows of ramps for shading: row k runs from black to a different tint.
 Painter gradients() {
     return [](float u, float v) {
@@ -283,6 +320,11 @@ std::vector<Recipe> recipes() {
         {515, 32, 32, 0, grain(rgb(0.8f, 0.85f, 1), 0.2f, 515)},
         {260, 32, 32, 0, icon(rgb(0.4f, 0.7f, 1), disc(0.2f))},
         {454, 32, 32, 0, blob(rgb(0.3f, 0.3f, 0.32f), 0.2f, 1.2f)},
+        // the pits of colour doors and locks 1-4, glowing in their gem's colour
+        {252, 32, 32, 0, pit_glow(rgb(1, 0.1f, 0.08f))},
+        {254, 32, 32, 0, pit_glow(rgb(0.1f, 1, 0.35f))},
+        {257, 32, 32, 0, pit_glow(rgb(1, 0.7f, 0.05f))},
+        {258, 32, 32, 0, pit_glow(rgb(0.1f, 0.35f, 1))},
         {394, 64, 64, 0, stripes(rgb(0.55f, 0.38f, 0.2f), rgb(0.45f, 0.3f, 0.16f), 6, false)},
         {409, 32, 32, 0, grain(rgb(0.7f, 0.6f, 0.45f), 0.3f, 409)},
         {381, 32, 32, 0, grain(rgb(0.6f, 0.5f, 0.4f), 0.3f, 381)},
@@ -303,6 +345,7 @@ std::vector<Recipe> recipes() {
         {282, 32, 32, 0, grain(rgb(0.8f, 0.8f, 0.8f), 0.3f, 282)},
         {505, 32, 32, 0, stripes(rgb(1, 1, 1), rgb(0, 0, 0), 8, false)},
         {519, 32, 32, 0, emblem(solid(rgb(0.8f, 0.15f, 0.12f)), rgb(1, 0.4f, 0.35f), annulus(0.2f, 0.05f))},
+        {259, 32, 32, 0, emblem(solid(rgb(0.12f, 0.3f, 0.85f)), rgb(0.45f, 0.65f, 1), annulus(0.2f, 0.05f))},
         {476, 32, 32, 0, grain(rgb(0.9f, 0.9f, 0.9f), 0.2f, 476)},
         {484, 32, 32, 0, [](float u, float v) {
              const float s = std::sin(u * 2 * kPi * 6) * std::sin(v * 2 * kPi * 6);
@@ -362,7 +405,7 @@ std::vector<Recipe> recipes() {
          })},
         {305, 32, 32, 0, stripes(yellow, dark, 4, true)},
         {347, 32, 32, 0, stripes(rgb(0.6f, 0.6f, 0.62f), rgb(0.35f, 0.35f, 0.37f), 8, false)},
-        {369, 32, 32, 0, stripes(rgb(0.25f, 0.25f, 0.25f), rgb(0.4f, 0.4f, 0.4f), 8, false)},
+        {369, 32, 32, 0, chevrons(rgb(0.22f, 0.22f, 0.24f), rgb(0.85f, 0.75f, 0.2f), 3)},
         {263, 32, 32, 0, checker(rgb(0.95f, 0.95f, 0.95f), rgb(0.1f, 0.1f, 0.1f), 4)},
         {286, 32, 32, 0, grain(rgb(0.2f, 0.2f, 0.22f), 0.3f, 286)},
         {377, 32, 32, 0, blob(rgb(1, 0.6f, 0.2f), 0.05f, 0.4f)},
@@ -404,6 +447,17 @@ std::vector<Recipe> recipes() {
         {262, 32, 32, 0, floor_mark(dark, spokes(0b1101, 0.08f), 262)},
         {280, 32, 32, 0, floor_mark(dark, spokes(0b1111, 0.08f), 280)},
         {500, 32, 32, 0, floor_mark(dark, curve(0.08f), 500)},
+        // looks that tell same-shaped kinds apart
+        {265, 32, 32, 0, emblem(solid(rgb(0.1f, 0.16f, 0.14f)), rgb(0.5f, 1, 0.6f), union_of(arrow(), [](float u, float v) {
+             return std::fabs(u - 0.5f) < 0.22f && std::fabs(v - 0.22f) < 0.05f ? 1.0f : 0.0f;
+         }))},                                                                           // copier screen: which way it copies
+        {268, 32, 32, 0, emblem(solid(rgb(0.1f, 0.45f, 0.15f)), white, centred_text("C", 0.5f))},  // mimic screen
+        {269, 32, 32, 0, emblem(solid(rgb(0.6f, 0.1f, 0.1f)), white, centred_text("A", 0.5f))},    // antimimic screen
+        {275, 32, 32, 0, emblem(solid(rgb(0.2f, 0.2f, 0.65f)), white, centred_text("S", 0.5f))},   // shy screen
+        {276, 32, 32, 0, stripes(rgb(0.85f, 0.45f, 0.1f), rgb(0.2f, 0.12f, 0.08f), 4, true)},     // team 2 doors
+        {283, 32, 32, 0, floor_mark(rgb(1, 0.55f, 0.15f), annulus(0.28f, 0.08f), 283)},           // team 2 floors
+        {284, 32, 32, 0, grain(rgb(0.7f, 0.22f, 0.18f), 0.25f, 284)},                             // laser guns
+        {285, 32, 32, 0, cracked(rgb(0.62f, 0.55f, 0.45f), 285)},                                 // crumbling floor
         // shared looks the material table may pick for its unlisted rows
         {241, 32, 32, kClampUV, blob(rgb(0, 0, 0, 0.7f), 0.3f, 1)},    // round shadow
         {242, 32, 32, kClampUV, blob(white, 0, 1)},                      // soft glow
@@ -412,6 +466,7 @@ std::vector<Recipe> recipes() {
         {247, 32, 32, kClampUV, blob(rgb(0.6f, 0.6f, 0.6f, 0.6f), 0, 1)},  // smoke puff
         {249, 32, 32, 0, floor_mark(dark, centred_text("?", 0.5f), 249)},  // question mark
         {250, 32, 32, 0, tiles(rgb(0.35f, 0.35f, 0.4f), kJoint, 2, 250)},  // dark tiles
+        {264, 32, 32, 0, crate(rgb(0.62f, 0.45f, 0.25f), rgb(0.3f, 0.2f, 0.1f), 264)},  // pushable block
         {251, 32, 32, 0, grain(rgb(0.9f, 0.3f, 0.1f), 0.4f, 251)},        // hot rock
     };
     // Numbered floors "FloorN0" .. "FloorN9".

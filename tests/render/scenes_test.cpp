@@ -1,0 +1,290 @@
+// Real scenes drawn through the same headless view as `qartool render` (the
+// game's material table, routines, meshes and shaders) and probed by pixel.
+// Each case is a tiny level whose looks a player must be able to read.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/Archetype.hpp"
+#include "engine/Entity.hpp"
+#include "engine/Game.hpp"
+#include "engine/Map.hpp"
+#include "entities/levels/TextLevel.hpp"
+#include "gfx/gfx.hpp"
+#include "render/BgfxView.hpp"
+#include "render/Compositor.hpp"
+#include "render/RenderContext.hpp"
+#include "render/TrackingCamera.hpp"
+#include "render/options.hpp"
+#include "render/view_state.hpp"
+#include "tools/qartool/scene_snapshot.hpp"
+
+namespace qar::test {
+namespace {
+
+using snapshot::Image;
+using Colour = std::array<float, 3>;
+
+constexpr int W = 480, H = 270;
+
+// A level of floor in walls with the player in the middle and the given
+// legend rows ("X Floor Drone") placed by the grid's letters.
+std::string level(const std::vector<std::string>& grid, const std::string& legend) {
+    std::string text = "version 17\ntitle Scene\nlegend\n. Floor\n# Wall\nP Floor Player\n" + legend + "grid\n";
+    for (const std::string& row : grid) text += row + "\n";
+    return text + "end\n";
+}
+
+float brightness(const std::array<float, 4>& c) { return (c[0] + c[1] + c[2]) / 3; }
+
+// Hue in degrees of a colour.
+float hue(Colour c) {
+    const float mx = std::max({c[0], c[1], c[2]}), mn = std::min({c[0], c[1], c[2]});
+    if (mx - mn < 1e-3f) return 0;
+    float h;
+    if (mx == c[0])
+        h = std::fmod((c[1] - c[2]) / (mx - mn), 6.0f);
+    else if (mx == c[1])
+        h = (c[2] - c[0]) / (mx - mn) + 2;
+    else
+        h = (c[0] - c[1]) / (mx - mn) + 4;
+    h *= 60;
+    return h < 0 ? h + 360 : h;
+}
+
+float hue_distance(float a, float b) {
+    const float d = std::fabs(a - b);
+    return std::min(d, 360 - d);
+}
+
+class SceneTest : public ::testing::Test {
+protected:
+    std::unique_ptr<snapshot::Scene> scene;
+
+    void SetUp() override { scene = std::make_unique<snapshot::Scene>(W, H); }
+    void TearDown() override { scene.reset(); }
+
+    // Shows a level at the same moment of the renderer's clock every time,
+    // so that scenes are compared at the same point of their animations.
+    Image show(const std::string& text, int ticks = 2) {
+        g_time = 0;
+        scene->show_level("scene", levels::compile_level_bytes(text));
+        scene->step(ticks);
+        return scene->draw();
+    }
+
+    GridRef cell_of(const char* kind) {
+        Map* map = scene->game().get_map();
+        MapScope scope(map);
+        const Entity* e = map->find_one(Archetype::get(kind));
+        EXPECT_NE(e, nullptr) << kind;
+        return e ? e->get_position().square() : GridRef{0, 0};
+    }
+
+    // The window pixel of a world point, through the game camera of the last frame.
+    std::array<int, 2> pixel_of(float x, float y, float z = 0) const {
+        const float p[4] = {x, y, z, 1};
+        float v[4] = {}, c[4] = {};
+        for (int j = 0; j < 4; ++j)
+            for (int i = 0; i < 4; ++i) v[j] += p[i] * g_camera.view[4 * i + j];
+        for (int j = 0; j < 4; ++j)
+            for (int i = 0; i < 4; ++i) c[j] += v[i] * g_camera.proj[4 * i + j];
+        return {int((c[0] / c[3] * 0.5f + 0.5f) * W), int((0.5f - c[1] / c[3] * 0.5f) * H)};
+    }
+
+    // Mean colour of the middle of a cell (a square of `half` cells around its centre).
+    std::array<float, 4> cell_mean(const Image& image, GridRef g, float half = 0.3f, float dx = 0) const {
+        const auto a = pixel_of(float(g.x) + dx - half, float(g.y) + half);
+        const auto b = pixel_of(float(g.x) + dx + half, float(g.y) - half);
+        return image.mean(a[0], a[1], std::max(1, b[0] - a[0]), std::max(1, b[1] - a[1]));
+    }
+
+    // The mean colour of the strongly coloured pixels of a cell.
+    Colour cell_tint(const Image& image, GridRef g) const {
+        const auto a = pixel_of(float(g.x) - 0.45f, float(g.y) + 0.45f);
+        const auto b = pixel_of(float(g.x) + 0.45f, float(g.y) - 0.45f);
+        Colour sum{};
+        int n = 0;
+        for (int y = a[1]; y < b[1]; ++y)
+            for (int x = a[0]; x < b[0]; ++x) {
+                const auto p = image.at(x, y);
+                const int mx = std::max({p[0], p[1], p[2]}), mn = std::min({p[0], p[1], p[2]});
+                if (mx < 40 || mx - mn < 0.35f * float(mx)) continue;
+                for (int k = 0; k < 3; ++k) sum[std::size_t(k)] += float(p[std::size_t(k)]);
+                ++n;
+            }
+        if (n) for (float& v : sum) v /= float(n);
+        return sum;
+    }
+
+    // Mean absolute difference between two images over a cell's square.
+    float cell_difference(const Image& a, const Image& b, GridRef g) const {
+        const auto p = pixel_of(float(g.x) - 0.45f, float(g.y) + 0.45f);
+        const auto q = pixel_of(float(g.x) + 0.45f, float(g.y) - 0.45f);
+        double sum = 0;
+        int n = 0;
+        for (int y = p[1]; y < q[1]; ++y)
+            for (int x = p[0]; x < q[0]; ++x) {
+                const auto u = a.at(x, y), v = b.at(x, y);
+                for (int k = 0; k < 3; ++k) sum += std::abs(u[std::size_t(k)] - v[std::size_t(k)]);
+                n += 3;
+            }
+        return n ? float(sum / n) : 0;
+    }
+};
+
+const std::vector<std::string> one_cell = {"#######", "#.....#", "#.PX..#", "#.....#", "#######"};
+
+// A drone's aura is a soft glow on its own cell, not a square over its neighbours.
+TEST_F(SceneTest, GlowSpritesKeepTheirShape) {
+    const Image with = show(level(one_cell, "X Floor Drone\n"));
+    const GridRef drone = cell_of("Drone");
+    const Image without = show(level(one_cell, "X Floor\n"));
+    const float centre = brightness(cell_mean(with, drone, 0.1f)) - brightness(cell_mean(without, drone, 0.1f));
+    const float neighbour = brightness(cell_mean(with, {drone.x + 1, drone.y}, 0.2f)) -
+                            brightness(cell_mean(without, {drone.x + 1, drone.y}, 0.2f));
+    const float mid = brightness(cell_mean(with, drone, 0.04f, 0.3f));
+    const float rim = brightness(cell_mean(with, drone, 0.04f, 0.46f));
+    EXPECT_GT(centre, 20) << "the drone shows";
+    EXPECT_LT(neighbour, 6) << "the neighbour cell is left alone";
+    EXPECT_LT(rim, mid - 8) << "the glow fades toward the cell's edge";
+}
+
+// A teleport pad glows only where its pattern is lit: the floor around it is
+// no brighter with the glow effect on than off.
+TEST_F(SceneTest, PadsDoNotMakeTheirFloorGlow) {
+    for (const char* pad : {"T1In", "IceTRR"}) {
+        SCOPED_TRACE(pad);
+        const std::string text = level(one_cell, std::string("X ") + pad + "\n");
+        g_enable_glow = false;
+        const Image off = show(text);
+        g_enable_glow = true;
+        const Image on = show(text);
+        const GridRef g = cell_of(pad);
+        for (GridRef n : {GridRef{g.x + 1, g.y}, GridRef{g.x, g.y - 1}})
+            EXPECT_LT(brightness(cell_mean(on, n)), brightness(cell_mean(off, n)) + 4);
+    }
+}
+
+// Doors 1-4 show the colour of their locks; the blue block is blue.
+TEST_F(SceneTest, DoorsAndBlocksShowTheirColour) {
+    const std::vector<std::string> grid = {"###########", "#.a.b.c.d.#", "#....P....#", "#.e.f.g.h.#",
+                                           "#....v....#", "###########"};
+    const Image image = show(level(grid, "a Door1\nb Door2\nc Door3\nd Door4\ne Lock1\nf Lock2\n"
+                                         "g Lock3\nh Lock4\nv Floor BlueLego\n"));
+    for (int c = 1; c <= 4; ++c) {
+        const std::string door = "Door" + std::to_string(c), lock = "Lock" + std::to_string(c);
+        SCOPED_TRACE(door);
+        const Colour d = cell_tint(image, cell_of(door.c_str())), l = cell_tint(image, cell_of(lock.c_str()));
+        EXPECT_LT(hue_distance(hue(d), hue(l)), 30) << hue(d) << " vs " << hue(l);
+    }
+    const Colour blue = cell_tint(image, cell_of("BlueLego"));
+    EXPECT_GT(blue[2], blue[0] + 40);
+}
+
+// A thumbnail shows the floor as bright as the game does.
+TEST_F(SceneTest, ThumbnailsMatchTheGamesFloor) {
+    const std::vector<std::string> grid = {"#################", "#...............#", "#...............#",
+                                           "#...............#", "#.......P.......#", "#...............#",
+                                           "#...............#", "#...............#", "#################"};
+    const Image game = show(level(grid, ""));
+    const GridRef p = cell_of("Player");
+    const float in_game = brightness(cell_mean(game, {p.x + 2, p.y + 1}, 0.45f));
+    const Image thumb = scene->thumbnail(scene->game().get_map(), 256, 144);
+    ASSERT_FALSE(thumb.rgba.empty());
+    // The thumbnail looks straight down at the player's middle: the same
+    // stretch of plain floor around it.
+    const float in_thumb = brightness(thumb.mean(128 + 17, 72 - 17 - 8, 16, 16));
+    EXPECT_NEAR(in_thumb, in_game, 12);
+}
+
+// The menu background draws a map of its own: an explosion in the game's
+// map must not flash on it.
+TEST_F(SceneTest, MenuBackgroundIgnoresTheGamesExplosions) {
+    scene->show_menu();
+    scene->step(2);
+    const Image before = scene->draw();
+    Map* map = scene->game().get_map();
+    {
+        MapScope scope(map);
+        for (int y = -4; y < 40; ++y)
+            for (int x = -4; x < 40; ++x) map->get_cell({x, y}).explosion_time = g_time - 0.05f;
+    }
+    const Image after = scene->draw();
+    double diff = 0;
+    for (std::size_t i = 0; i < before.rgba.size(); ++i) diff += std::abs(before.rgba[i] - after.rgba[i]);
+    EXPECT_LT(diff / double(before.rgba.size()), 0.5);
+}
+
+// Kinds that play differently look different in their cell, drawn in turn
+// at the same place at the same moment.
+TEST_F(SceneTest, SameShapedKindsDifferInTheirCell) {
+    struct Pair {
+        const char* a;
+        const char* b;
+    };
+    const Pair pairs[] = {
+        {"CopierU", "CopierD"}, {"CopierL", "CopierR"},     {"CopierU", "CopierL"},
+        {"Team1", "Team2"},     {"Team1Lock", "Team2Lock"}, {"Floor Mimic", "Floor Shy"},
+        {"Floor Mimic", "Floor Antimimic"}, {"Floor Shy", "Floor Antimimic"},
+        {"GunR", "LasR"},       {"ForceR", "ForceL"},       {"ForceU", "ForceD"},
+        {"Floor1", "Floor"},    {"Floor Block", "Floor"},
+    };
+    auto kind_of = [](const char* legend) {
+        const std::string s = legend;
+        return s.substr(s.rfind(' ') + 1);
+    };
+    for (const Pair& p : pairs) {
+        SCOPED_TRACE(std::string(p.a) + " / " + p.b);
+        const Image a = show(level(one_cell, std::string("X ") + p.a + "\n"));
+        const GridRef g = cell_of(kind_of(p.a).c_str());
+        const Image b = show(level(one_cell, std::string("X ") + p.b + "\n"));
+        EXPECT_GT(cell_difference(a, b, g), 14);
+    }
+    // The control: the same kind drawn twice is the same.
+    const Image a = show(level(one_cell, "X Floor Mimic\n"));
+    const Image b = show(level(one_cell, "X Floor Mimic\n"));
+    EXPECT_LT(cell_difference(a, b, cell_of("Mimic")), 2);
+}
+
+// A block is not a floor tile: against the plain floor's second tone, in the same cell.
+TEST_F(SceneTest, BlocksDifferFromTheSecondFloorTone) {
+    // A row of plain floors: half of them show the second tone, by cell noise.
+    const Image floors = show(level(one_cell, "X Floor\n"));
+    GridRef second{0, 0};
+    bool found = false;
+    const GridRef x = cell_of("Player");
+    for (int dx = 1; dx <= 3 && !found; ++dx)
+        if (cell_noise({x.x + dx, x.y}) % 2 == 1) {
+            second = {x.x + dx, x.y};
+            found = true;
+        }
+    ASSERT_TRUE(found);
+    std::vector<std::string> grid = one_cell;
+    grid[2] = "#.P...#";
+    grid[2][std::size_t(3 + (second.x - x.x - 1))] = 'X';
+    const Image block = show(level(grid, "X Floor Block\n"));
+    EXPECT_GT(cell_difference(floors, block, second), 14);
+}
+
+// The editor's grid costs a fixed number of draw calls, however many cells are empty.
+TEST_F(SceneTest, EditorGridIsOneBatch) {
+    show(level(one_cell, "X Floor\n"));
+    scene->view().set_edit_mode(true);
+    scene->step(1);
+    scene->draw();
+    const gfx::Stats* stats = gfx::get_stats();
+    std::uint32_t objects = 0;
+    for (std::uint16_t i = 0; i < stats->num_views; ++i)
+        if (stats->view_stats[i].view == RenderContext::offset + Pass::TransparentObjects)
+            objects = stats->view_stats[i].num_draw;
+    EXPECT_LT(objects, 20u) << "about a thousand empty cells are on screen";
+    scene->view().set_edit_mode(false);
+}
+
+}  // namespace
+}  // namespace qar::test
