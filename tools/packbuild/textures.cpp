@@ -223,10 +223,11 @@ Painter crate(Rgba face, Rgba brace, std::uint32_t seed) {
     };
 }
 
-// Chevrons pointing to +v, n per tile: a belt shows its way even standing still.
+// Chevrons pointing to -v (the way a turned belt runs), n per tile: a belt
+// shows its way even standing still.
 Painter chevrons(Rgba a, Rgba b, int n) {
     return [=](float u, float v) {
-        const float t = v * n - std::fabs(u - 0.5f) * 1.2f;
+        const float t = v * n + std::fabs(u - 0.5f) * 1.2f;
         return t - std::floor(t) < 0.3f ? b : a;
     };
 }
@@ -448,9 +449,12 @@ std::vector<Recipe> recipes() {
         {280, 32, 32, 0, floor_mark(dark, spokes(0b1111, 0.08f), 280)},
         {500, 32, 32, 0, floor_mark(dark, curve(0.08f), 500)},
         // looks that tell same-shaped kinds apart
-        {265, 32, 32, 0, emblem(solid(rgb(0.1f, 0.16f, 0.14f)), rgb(0.5f, 1, 0.6f), union_of(arrow(), [](float u, float v) {
-             return std::fabs(u - 0.5f) < 0.22f && std::fabs(v - 0.22f) < 0.05f ? 1.0f : 0.0f;
-         }))},                                                                           // copier screen: which way it copies
+        // copier screen: an arrow the way it copies (-u, which the turned
+        // piece shows pointing its way from above)
+        {265, 32, 32, 0, emblem(solid(rgb(0.1f, 0.16f, 0.14f)), rgb(0.5f, 1, 0.6f), [](float u, float v) {
+             const bool bar = std::fabs(v - 0.5f) < 0.22f && std::fabs(u - 0.78f) < 0.05f;
+             return bar ? 1.0f : arrow()(v, 1 - u);
+         })},
         {268, 32, 32, 0, emblem(solid(rgb(0.1f, 0.45f, 0.15f)), white, centred_text("C", 0.5f))},  // mimic screen
         {269, 32, 32, 0, emblem(solid(rgb(0.6f, 0.1f, 0.1f)), white, centred_text("A", 0.5f))},    // antimimic screen
         {275, 32, 32, 0, emblem(solid(rgb(0.2f, 0.2f, 0.65f)), white, centred_text("S", 0.5f))},   // shy screen
