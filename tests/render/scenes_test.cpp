@@ -268,7 +268,12 @@ TEST_F(SceneTest, BlocksDifferFromTheSecondFloorTone) {
     grid[2] = "#.P...#";
     grid[2][std::size_t(3 + (second.x - x.x - 1))] = 'X';
     const Image block = show(level(grid, "X Floor Block\n"));
-    EXPECT_GT(cell_difference(floors, block, second), 14);
+    // A bevelled block that wore the floor's own tiles read as one more floor
+    // tile: its top must not take the floor's colour.
+    const auto f = cell_mean(floors, second), b = cell_mean(block, second);
+    float distance = 0;
+    for (std::size_t c = 0; c < 3; ++c) distance = std::max(distance, std::fabs(f[c] - b[c]));
+    EXPECT_GT(distance, 25);
 }
 
 // The editor's grid costs a fixed number of draw calls, however many cells are empty.
