@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "engine/Game.hpp"
+#include "engine/Map.hpp"
+#include "render/drawing_state.hpp"
 #include "visuals_fixture.hpp"
 
 namespace qar::test {
@@ -66,17 +68,23 @@ TEST_F(MeshMatTest, InstancesQueueInDrawOrderUntilTheFlush) {
     EXPECT_TRUE(part->instance_bytes.empty());
 }
 
-TEST_F(MeshMatTest, AnEntityInstanceCarriesItsCellsExplosionTime) {
+// The explosion time comes from the map being drawn: the menu background and
+// thumbnails draw maps of their own beside the game's.
+TEST_F(MeshMatTest, AnEntityInstanceCarriesItsCellsExplosionTimeFromTheDrawnMap) {
     Game game;
-    auto* map = new Map(GridRef{3, 1}, GridRef{0, 0});
-    game.set_map(map, false);  // the game owns it
-    MapScope scope(map);
-    map->get_cell(GridRef{2, 0}).explosion_time = 42.5f;
-    EntityRef block = Archetype::get("Block")->spawn(map, GridRef{2, 0});
+    auto* game_map = new Map(GridRef{3, 1}, GridRef{0, 0});
+    game.set_map(game_map, false);  // the game owns it
+    game_map->get_cell(GridRef{2, 0}).explosion_time = 7.0f;
+    Map drawn(GridRef{3, 1}, GridRef{0, 0});
+    MapScope scope(&drawn);
+    drawn.get_cell(GridRef{2, 0}).explosion_time = 42.5f;
+    EntityRef block = Archetype::get("Block")->spawn(&drawn, GridRef{2, 0});
     MeshPartMat* part = MeshMat::get(shared.Floor.mesh, instanced)->parts[0];
+    g_draw_map = &drawn;
     s_current_entity = &*block;
     part->draw();
     s_current_entity = nullptr;
+    g_draw_map = nullptr;
     ASSERT_EQ(part->queued, 1);
     EXPECT_FLOAT_EQ(record(part, 0)[15], 42.5f);
     part->queued = 0;
