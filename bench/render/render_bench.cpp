@@ -3,7 +3,7 @@
 // background at 800x450 and 1920x1080. The figure is the time of the thread
 // that draws (the game's own work: routines, batching, submits and the
 // driver calls it makes); llvmpipe rasterises on worker threads of its own,
-// which the thread's CPU time leaves out.
+// which the thread's CPU time leaves out. Real time includes them.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -11,40 +11,44 @@
 #include <memory>
 #include <string>
 
+#include "shell/Desktop.hpp"
 #include "tools/qartool/scene_snapshot.hpp"
 
 namespace {
 
 using qar::snapshot::Scene;
 
-// Whatever the game would keep goes to a private folder, never the user's.
-void private_home() {
-    static const bool done = [] {
+// One view for the whole run, as in the game: it shows one scene after the
+// other and follows the window's size.
+Scene& scene() {
+    static std::unique_ptr<Scene> s = [] {
+        // Whatever the game would keep goes to a private folder, never the user's.
         const auto dir = std::filesystem::temp_directory_path() / "qar-render-bench";
         std::filesystem::create_directories(dir);
         setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);
         setenv("XDG_CACHE_HOME", (dir / "cache").c_str(), 1);
-        return true;
+        return std::make_unique<Scene>(800, 450);
     }();
-    (void)done;
+    return *s;
 }
 
 enum What { Hub = -1, Menu = -2 };
 
 void frame(benchmark::State& state) {
-    private_home();
     const int what = int(state.range(0));
-    const int width = int(state.range(1)), height = int(state.range(2));
-    Scene scene(width, height);
+    Scene& s = scene();
+    qar::g_window_width = int(state.range(1));
+    qar::g_window_height = int(state.range(2));
+    qar::g_window_aspect_ratio = float(state.range(1)) / float(state.range(2));
     if (what == Hub)
-        scene.show_hub();
+        s.show_hub();
     else if (what == Menu)
-        scene.show_menu();
+        s.show_menu();
     else
-        scene.show_builtin(what);
-    scene.step(30);
-    scene.draw_frame();  // the first frame builds what the later ones reuse
-    for (auto _ : state) scene.draw_frame();
+        s.show_builtin(what);
+    s.step(30);
+    s.draw_frame();  // the first frame resizes and builds what later frames reuse
+    for (auto _ : state) s.draw_frame();
     state.SetLabel(what == Hub ? "hub" : what == Menu ? "menu" : "level " + std::to_string(what));
 }
 
@@ -53,6 +57,6 @@ void sizes(benchmark::internal::Benchmark* b) {
         for (auto [w, h] : {std::pair{800, 450}, std::pair{1920, 1080}}) b->Args({what, w, h});
 }
 
-BENCHMARK(frame)->Apply(sizes)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+BENCHMARK(frame)->Apply(sizes)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -263,11 +263,17 @@ Painter digit_strip() {
     };
 }
 
+// Stars are round soft points, a few texels wide, so that magnified they
+// stay points of light instead of squares.
 Painter starfield(Rgba top, Rgba bottom, std::uint32_t seed) {
     return [=](float u, float v) {
         Rgba c = mix(bottom, top, v);
         const int sx = static_cast<int>(u * 64), sy = static_cast<int>(v * 64);
-        if (hash01(sx, sy, seed) > 0.97f) c = mix(c, rgb(1, 1, 1), 0.4f + 0.6f * hash01(sx, sy, seed + 1));
+        if (hash01(sx, sy, seed) > 0.97f) {
+            const float d = std::hypot(u * 64 - sx - 0.5f, v * 64 - sy - 0.5f) * 2;
+            const float k = (0.4f + 0.6f * hash01(sx, sy, seed + 1)) * (1 - smooth(0.1f, 0.9f, d));
+            c = mix(c, rgb(1, 1, 1), k);
+        }
         return c;
     };
 }
@@ -376,7 +382,7 @@ std::vector<Recipe> recipes() {
              return line ? rgb(1, 1, 1, 0.8f) : rgb(0, 0, 0, 0);
          }},
         {514, 32, 32, kClampUV, ring(rgb(0.7f, 0.3f, 1), 0.7f, 0.3f)},
-        {301, 64, 64, 0, starfield(rgb(0.02f, 0.03f, 0.12f), rgb(0.05f, 0.05f, 0.2f), 301)},
+        {301, 256, 256, 0, starfield(rgb(0.02f, 0.03f, 0.12f), rgb(0.05f, 0.05f, 0.2f), 301)},
         {365, 32, 32, kClampV, [](float u, float v) {
              const bool dash = std::fmod(u * 4, 1.0f) < 0.6f && std::fabs(v - 0.5f) < 0.2f;
              return dash ? rgb(1, 0.9f, 0.5f, 1) : rgb(1, 0.9f, 0.5f, 0);
@@ -412,7 +418,7 @@ std::vector<Recipe> recipes() {
         {377, 32, 32, 0, blob(rgb(1, 0.6f, 0.2f), 0.05f, 0.4f)},
         {332, 32, 32, kClampUV, blob(rgb(1, 0.1f, 0.1f), 0.1f, 0.5f)},
         // menu background sprites
-        {396, 64, 64, kClampUV, starfield(rgb(0.02f, 0.02f, 0.1f), rgb(0.2f, 0.12f, 0.3f), 396)},
+        {396, 256, 256, kClampUV, starfield(rgb(0.02f, 0.02f, 0.1f), rgb(0.2f, 0.12f, 0.3f), 396)},
         {378, 32, 32, kClampUV, blob(rgb(1, 0.5f, 0.1f), 0, 1)},
         {487, 32, 32, kClampUV, blob(rgb(0.7f, 0.7f, 0.8f, 0.5f), 0, 1)},
         {530, 64, 32, kClampV, [](float u, float v) {
