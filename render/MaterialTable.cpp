@@ -119,7 +119,7 @@ void make_plain_solids() {
             {"!player", 425},  {"player-phased", 425}, {"AmmoCase", 243},    {"ibomb-frame", 243}, {"pmir", 243},
             {"Wall", 386},     {"sw-kernel", 341},    {"Gun", 243},          {"!gun", 243},        {"pmanip", 243},
             {"gun1", 243},     {"lasergun", 284},     {"Mine", 286},         {"!conveyor-side", 369}, {"Robot", 243},
-            {"Machine", 243},  {"Screen", 335},       {"team-button", 294},   {"team-button-2", 283},  {"team-lock", 470},   {"white", 501},
+            {"Machine", 243},  {"Screen", 335},       {"team-button", 294},  {"team-lock", 470},   {"white", 501},
             {"level14", 389},  {"level15", 424},      {"team-door-2", 276},  {"qmark", 249},       {"BorgCube", 250},
             {"ibomb", 286}},
            [](const Row& r) { return texmat(r.first, -1); });
@@ -186,7 +186,6 @@ void make_floors() {
             {"tiles.Damage6", 508, 313},
             {"tiles.Damage7", 508, 313},
             {"team", 294, 535},
-            {"team-2", 283, 535},
             {"ofloor", 468, 535},
             {"diamond-base", 348, 535}},
            [](const Row& r) { return floormat(r.first, r.second); });

@@ -172,16 +172,15 @@ void register_warp() {
 }
 
 void register_team_floors() {
-    Model floor_model = load_model(565);
-    Model button_model = load_model(564);
+    MeshMat* floor = load_model(565).mm;
+    MeshMat* button = load_model(564).mm;
     // A Team1 button settles upright (a full turn), a Team2 button upside
-    // down; turning into the other team flips it in 1/3 s. Team2 is drawn in
-    // its own colour, so the teams are told apart from above.
+    // down; turning into the other team flips it in 1/3 s. Team2 is tinted
+    // orange, so the teams are told apart from above.
     for (float base : {pi, 0.0f}) {
         const bool team_1 = base != 0;
-        MeshMat* floor = team_1 ? floor_model.mm : with(floor_model.mesh, "team-2");
-        MeshMat* button = team_1 ? button_model.mm : with(button_model.mesh, "team-button-2");
         def(team_1 ? "Team1" : "Team2", [=](const Entity* e) {
+            if (!team_1) set_rgb(1.0f, 0.5f, 0.15f);
             s_transform_stack.push();
             if (e) turn(entity_noise() % 4);
             floor->draw();
@@ -191,6 +190,7 @@ void register_team_floors() {
             rotate_y(angle);
             button->draw();
             s_transform_stack.pop();
+            set_rgb(1, 1, 1);
         });
     }
 }

@@ -465,7 +465,6 @@ std::vector<Recipe> recipes() {
         {269, 32, 32, 0, emblem(solid(rgb(0.6f, 0.1f, 0.1f)), white, centred_text("A", 0.5f))},    // antimimic screen
         {275, 32, 32, 0, emblem(solid(rgb(0.2f, 0.2f, 0.65f)), white, centred_text("S", 0.5f))},   // shy screen
         {276, 32, 32, 0, stripes(rgb(0.85f, 0.45f, 0.1f), rgb(0.2f, 0.12f, 0.08f), 4, true)},     // team 2 doors
-        {283, 32, 32, 0, floor_mark(rgb(1, 0.55f, 0.15f), annulus(0.28f, 0.08f), 283)},           // team 2 floors
         {284, 32, 32, 0, grain(rgb(0.7f, 0.22f, 0.18f), 0.25f, 284)},                             // laser guns
         {285, 32, 32, 0, cracked(rgb(0.62f, 0.55f, 0.45f), 285)},                                 // crumbling floor
         // shared looks the material table may pick for its unlisted rows
