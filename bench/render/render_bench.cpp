@@ -11,7 +11,7 @@
 #include <memory>
 #include <string>
 
-#include "shell/Desktop.hpp"
+#include "shell/system.hpp"
 #include "tools/qartool/scene_snapshot.hpp"
 
 namespace {
