@@ -248,6 +248,10 @@ void build_station(Hub& h) {
         return h.add(name, mesh, kStationX + x * S, kStationY + y * S);
     };
     auto marker = [&](int level, float x, float y) { return at(std::to_string(level), kMarker, x, y); };
+    // Ground under the station's stops, in the same steps from the station.
+    auto ground = [&](const std::string& name, float x0, float y0, float x1, float y1) {
+        h.ground(name, kStationX + x0 * S, kStationY + y0 * S, kStationX + x1 * S, kStationY + y1 * S);
+    };
     const unsigned dock = at("DockB", kDock, 0, 0);
     const unsigned plaza = at("Plaza", kNubbin, 2, 0);
     const unsigned east = at("East", kNubbin, 4, 0);
@@ -275,7 +279,7 @@ void build_station(Hub& h) {
     h.link(col3, marker(207, 5.2f, -6));
     h.link(col3, marker(208, 2.8f, -6));
     h.link(col3, marker(210, 4, -7.2f));
-    h.ground("StIsle", -1 * S, -7.8f * S, 6 * S, 3.8f * S);
+    ground("StIsle", -1, -7.8f, 6, 3.8f);
 
     // The invisible teleport down to the western sites.
     const unsigned tele_a = at("TeleA", kTeleport, 0.8f, -2);
@@ -299,7 +303,7 @@ void build_station(Hub& h) {
     h.link(corner, left);
     h.link(left, at("209L", kMarker, -8.6f, -11));
     h.link(below, at("209D", kMarker, -8, -11.6f));
-    h.ground("Isle9", -10.8f * S, -13.8f * S, -7.2f * S, -10.2f * S);
+    ground("Isle9", -10.8f, -13.8f, -7.2f, -10.2f);
 
     // The gate: level 211 between the gate stop and the far side. The
     // level places the player only for entry from above or below, so the
@@ -316,7 +320,7 @@ void build_station(Hub& h) {
     h.link(beyond, marker(213, 6, 3.9f));
     h.link(beyond, far);
     h.link(far, at("DockC", kLockedDock, 12, 2.6f), kWalk, 2, 1);
-    h.ground("FarIsle", 5 * S, -1 * S, 13 * S, 7 * S);
+    ground("FarIsle", 5, -1, 13, 7);
 
     // The pad over the gate: it throws the ship onto the locked pad beside
     // level 214, which passes it on to 214 and opens for walking from the
