@@ -65,7 +65,12 @@ class SceneTest : public ::testing::Test {
 protected:
     std::unique_ptr<snapshot::Scene> scene;
 
-    void SetUp() override { scene = std::make_unique<snapshot::Scene>(W, H); }
+    void SetUp() override {
+        scene = std::make_unique<snapshot::Scene>(W, H);
+        // The view fills the cells' noise (floor tones, turns) at random as
+        // it starts: every case draws with the same noise, whatever ran before.
+        for (int i = 0; i < 64; ++i) g_noisebuf[i] = i;
+    }
     void TearDown() override { scene.reset(); }
 
     // Shows a level at the same moment of the renderer's clock every time,
@@ -191,6 +196,8 @@ TEST_F(SceneTest, ThumbnailsMatchTheGamesFloor) {
     const std::vector<std::string> grid = {"#################", "#...............#", "#...............#",
                                            "#...............#", "#.......P.......#", "#...............#",
                                            "#...............#", "#...............#", "#################"};
+    // One floor tone everywhere, so that both probes see the same floor.
+    for (int& n : g_noisebuf) n = 0;
     const Image game = show(level(grid, ""));
     const GridRef p = cell_of("Player");
     const float in_game = brightness(cell_mean(game, {p.x + 2, p.y + 1}, 0.45f));
@@ -253,7 +260,7 @@ TEST_F(SceneTest, SameShapedKindsDifferInTheirCell) {
 
 // A block is not a floor tile: against the plain floor's second tone, in the same cell.
 TEST_F(SceneTest, BlocksDifferFromTheSecondFloorTone) {
-    // A row of plain floors: half of them show the second tone, by cell noise.
+    // A plain floor shows its second tone where the cell's noise is odd.
     const Image floors = show(level(one_cell, "X Floor\n"));
     GridRef second{0, 0};
     bool found = false;
