@@ -47,15 +47,42 @@ Outcome outcome_of(const Game& game, bool goal_is_leaving) {
     return (flags & goal) ? Outcome::Won : Outcome::Lost;
 }
 
-// The game never records here, so that no state ever writes a replay or a
-// save point; each state is adopted afresh from its map bytes.
-void adopt(Game& game, const std::string& bytes) {
-    std::istringstream in(bytes);
-    game.set_map(load_map(in).release(), false);
-    game.result.flags = 0;
+// A state: the map's bytes, and whom the player steers when that is not the
+// player (a possessed warg): control lives in the game, not in the map.
+struct State {
+    std::string bytes;
+    std::string control;  // "KIND X Y", or empty
+};
+
+State capture(const Game& game) {
+    State state{save_map_bytes(game.get_map()), {}};
+    const Entity* steered = game.get_player();
+    if (steered && steered != game.get_map()->player) {
+        const GridRef at = steered->get_position().square();
+        state.control = steered->get_archetype()->name + " " + std::to_string(at.x) + " " + std::to_string(at.y);
+    }
+    return state;
 }
 
-Outcome play(Game& game, const std::string& from, const std::vector<Move>& moves, bool goal_is_leaving) {
+// The game never records here, so that no state ever writes a replay or a
+// save point; each state is adopted afresh from its map bytes.
+void adopt(Game& game, const State& state) {
+    std::istringstream in(state.bytes);
+    game.set_map(load_map(in).release(), false);
+    game.result.flags = 0;
+    if (state.control.empty()) return;
+    std::istringstream control(state.control);
+    std::string kind;
+    GridRef at{};
+    control >> kind >> at.x >> at.y;
+    Entity* steered = nullptr;
+    game.get_map()->for_entities_at(at, [&](Entity& e) {
+        if (e.get_archetype()->name == kind) steered = &e;
+    });
+    if (steered) game.set_player(steered);
+}
+
+Outcome play(Game& game, const State& from, const std::vector<Move>& moves, bool goal_is_leaving) {
     adopt(game, from);
     play_moves(game, moves);
     return outcome_of(game, goal_is_leaving);
@@ -74,14 +101,16 @@ struct KeyHash {
 // and blast draws from it, so that a gun stepped on again and again would
 // make every visit a new state. The generator drives only random enemies
 // and the spread of bullets and blasts.
-Key key_of(const std::string& bytes, Map* map) {
+Key key_of(const State& state, Map* map) {
     std::ostringstream generator, trailer;
     generator << map->rng;
     write_short_string(trailer, generator.str());
-    const std::string_view state(bytes.data(), bytes.size() - trailer.str().size());
+    const std::string_view map_bytes(state.bytes.data(), state.bytes.size() - trailer.str().size());
     std::uint64_t fnv = 0xcbf29ce484222325ull;
-    for (const unsigned char c : state) fnv = (fnv ^ c) * 0x100000001b3ull;
-    return {fnv, std::hash<std::string_view>{}(state)};
+    for (const std::string_view part : {map_bytes, std::string_view(state.control)})
+        for (const unsigned char c : part) fnv = (fnv ^ c) * 0x100000001b3ull;
+    const std::hash<std::string_view> hash;
+    return {fnv, hash(map_bytes) ^ (hash(state.control) * 0x9e3779b97f4a7c15ull)};
 }
 
 struct Node {
@@ -153,7 +182,7 @@ LevelCheck check_level(const std::string& text, int level_number, const SearchLi
     Game game;
     game.set_map(level.map.release(), true);
     if (level_number > 0) game.campaign().begin_level(level_number, game.get_map());
-    const std::string start = save_map_bytes(game.get_map());
+    const State start = capture(game);
     const Key start_key = key_of(start, game.get_map());
     add_kinds(game.get_map(), check.kinds);
     // Asked of the start: at the end of the solution its items may be used up.
@@ -167,7 +196,7 @@ LevelCheck check_level(const std::string& text, int level_number, const SearchLi
     const bool leaving = check.goal_is_leaving;
 
     std::vector<Node> nodes(1);
-    std::vector<std::string> pending_bytes(1, start);  // bytes of states not yet expanded
+    std::vector<State> pending(1, start);  // states not yet expanded
     std::unordered_map<Key, int, KeyHash> seen{{start_key, 0}};
     std::deque<int> queue{0};
     int first_win = -1;
@@ -179,13 +208,13 @@ LevelCheck check_level(const std::string& text, int level_number, const SearchLi
             break;
         }
         queue.pop_front();
-        const std::string from = std::move(pending_bytes[n]);
-        pending_bytes[n].clear();
+        const State from = std::move(pending[n]);
+        pending[n] = State{};
         nodes[n].expanded = true;
         for (int m = 0; m < moves; ++m) {
             const Outcome outcome = play(game, from, {k_moves[m]}, leaving);
-            std::string bytes = save_map_bytes(game.get_map());
-            const auto [it, fresh] = seen.emplace(key_of(bytes, game.get_map()), int(nodes.size()));
+            State state = capture(game);
+            const auto [it, fresh] = seen.emplace(key_of(state, game.get_map()), int(nodes.size()));
             if (fresh) {
                 Node child;
                 child.parent = n;
@@ -193,7 +222,7 @@ LevelCheck check_level(const std::string& text, int level_number, const SearchLi
                 child.depth = nodes[n].depth + 1;
                 child.outcome = outcome;
                 nodes.push_back(child);
-                pending_bytes.push_back(outcome == Outcome::Live ? std::move(bytes) : std::string());
+                pending.push_back(outcome == Outcome::Live ? std::move(state) : State{});
                 if (outcome == Outcome::Live) queue.push_back(it->second);
                 if (outcome == Outcome::Won && first_win < 0) first_win = it->second;
             }

@@ -3,7 +3,8 @@
 // ships. It plays the level's solution, then searches the level breadth
 // first over the running game's own rules, one move at a time (each of the
 // four directions, a wait of one move, pick up or drop, use the item), with
-// every reached state told apart by its map bytes. From the searched states
+// every reached state told apart by its map bytes and by whom the player
+// steers (a possessed warg). From the searched states
 // it tells the shortest win it found and the states from which no win can
 // be reached any more (dead states: the level can be failed).
 #include <cstdint>

@@ -99,6 +99,39 @@ TEST(LevelChecker, TriesPickingUpWhereTheStartHoldsItemsThatTheSolutionUsesUp) {
     EXPECT_FALSE(key.has_shortcut());
 }
 
+// The charm hands the player's steps to the warg, which alone reaches the
+// button that opens the wall; stepped onto the grill, it dies, and the level
+// is lost. Whom the player steers is part of a state.
+const char* const k_warg = R"(
+solution R P X R X R R R
+legend
+. Floor
+# Wall
+P Floor Player
+E Exit
+i Floor IWarg
+w Floor Warg
+B Button
+r Receiver
+t TWall
+G Grill
+grid
+#######
+#Pi.tE#
+####r##
+#GwB###
+#######
+)";
+
+TEST(LevelChecker, SearchesWhileThePlayerSteersAnotherMover) {
+    const LevelCheck warg = check_level(k_warg, 0, k_limits);
+    EXPECT_TRUE(warg.solution_wins);
+    EXPECT_TRUE(warg.complete);
+    EXPECT_EQ(move_string(warg.shortest_win), "R P X R X R R R");
+    EXPECT_GT(warg.dead_states, 0);
+    EXPECT_EQ(move_string(warg.to_dead), "R P X L") << "the warg onto the grill";
+}
+
 TEST(LevelChecker, AStoppedSearchNeverCallsAStateDeadThatItDidNotFinish) {
     const LevelCheck crumble = check_level(k_crumble, 0, SearchLimits{3});
     EXPECT_FALSE(crumble.complete);
