@@ -14,6 +14,7 @@
 #include "render/BgfxView.hpp"
 #include "shell/Options.hpp"
 #include "shell/Storage.hpp"
+#include "shell/files.hpp"
 #include "shell/log.hpp"
 #include "shell/system.hpp"
 #include "ui/GUI.hpp"
@@ -51,6 +52,9 @@ Game* create_game() {
 void init(int argc, char** argv) {
     if (g_initialised) throw std::runtime_error("Desktop::init called twice");
     g_initialised = true;
+    // Writes that a killed run left unfinished; the files they were to
+    // replace are whole.
+    remove_stale_temporaries(system::get_user_dir());
     g_progress.load();
     // The layers below call up through hooks that are filled here, before
     // the objects that call them are made.

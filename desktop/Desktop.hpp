@@ -35,8 +35,8 @@ ControlScheme& get_controls();
 
 // Writes the key bindings to "Controls" in the user folder.
 void save_controls();
-// Reads "Controls" into the bindings; writes the defaults only when the file
-// does not exist (a step of init).
+// Reads "Controls" into the bindings; writes them when the file does not
+// exist or was damaged and kept aside (a step of init).
 void load_controls();
 // Ends the process with status 0 when started with "--quit".
 void notify_successful_launch();

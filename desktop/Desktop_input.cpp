@@ -2,7 +2,6 @@
 // every event first; keys it leaves go through the key bindings to the
 // held-direction input.
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 
 #include "engine/Input.hpp"
@@ -42,19 +41,16 @@ void save_controls() {
 void load_controls() {
     const fs::path path = controls_path();
     std::error_code ec;
-    const bool exists = fs::exists(path, ec);
-    if (!exists && !ec) {
+    if (!fs::exists(path, ec) && !ec) {
         save_controls();
         return;
     }
-    // A file that exists but cannot be read is left alone, so one bad start
-    // never replaces the player's bindings with the defaults.
-    std::ifstream in(path);
-    if (!in) {
-        log << "[ERROR] Could not read " << path << "; using the default controls\n";
-        return;
-    }
+    // A damaged file is kept aside with what could be read taken, and the
+    // bindings written whole again, so one bad start never costs the player
+    // the rest of the bindings.
+    std::istringstream in(read_user_text(path));
     in >> g_controls;
+    if (!fs::exists(path, ec)) save_controls();
 }
 
 void inject_key_down(Key key) {

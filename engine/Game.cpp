@@ -1,6 +1,7 @@
 #include "engine/Game.hpp"
 
 #include <exception>
+#include <sstream>
 #include <string>
 
 #include "engine/Archetype.hpp"
@@ -11,6 +12,7 @@
 #include "engine/MapFile.hpp"
 #include "engine/MapUtils.hpp"
 #include "engine/SaveState.hpp"
+#include "shell/files.hpp"
 #include "shell/log.hpp"
 #include "shell/system.hpp"
 
@@ -44,6 +46,23 @@ const Archetype* missile_kind() {
 const Archetype* hardball_kind() {
     static const Archetype* a = nullptr;
     return kind(a, "ExHardball");
+}
+
+// "Replay" is replaced at every level end; one that does not read is kept
+// aside first, like every other damaged file of the player's.
+void keep_damaged_replay_aside(const std::filesystem::path& path) {
+    const UserFile file = read_user_file(path);
+    if (file.status == UserFile::Missing) return;
+    if (file.status == UserFile::Damaged) {
+        set_aside(path, file.problem);
+        return;
+    }
+    try {
+        std::istringstream in(file.bytes);
+        read_replay_file(in).records.count_frames();
+    } catch (const ReplayError& e) {
+        set_aside(path, e.what());
+    }
 }
 
 }  // namespace
@@ -265,6 +284,7 @@ void Game::save_replay(bool won, GridRef last) {
     }
     if (!(level_ == Level::invalid)) level_.get_save_state().get_replay(file.records);
     file.records.append(replay);
+    keep_damaged_replay_aside(system::get_replay_path());
     write_replay_file(system::get_replay_path(), file);
     no_player_ = map_->player == nullptr;
 

@@ -48,6 +48,9 @@ void GridMover::save(std::ostream& os) const {
 
 void GridMover::load(std::istream& is, GridRef square) {
     const unsigned o = read_u8(is);
+    // The writer stores a quarter turn 0-3 or nowhere: any other byte would
+    // load as nowhere and save differently, so it is damage.
+    if (o != nowhere_byte && o > 3) is.setstate(std::ios_base::failbit);
     if (o != nowhere_byte) set_orientation(Direction(static_cast<int>(o)));
     moving = read_u8(is) != 0;
     if (moving) {

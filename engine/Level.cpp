@@ -23,8 +23,9 @@ namespace {
 }
 
 KeyVal keyval_of(const std::filesystem::path& path, bool& opened) {
-    std::ifstream in(path, std::ios::binary);
-    opened = bool(in);
+    const UserFile file = read_user_file(path);
+    opened = file.status == UserFile::Read;
+    std::istringstream in(file.bytes);
     return opened ? load_map_keyval(in) : KeyVal{};
 }
 
@@ -101,8 +102,21 @@ std::unique_ptr<Map> Level::load() const {
         break;
     case Own:
     case Edit: {
-        std::ifstream in(get_path(), std::ios::binary);
-        return load_map(in);  // a file that cannot be opened fails in the loader
+        // The player's own work: a file that does not load is kept aside,
+        // so nothing saved later writes over what might be recovered.
+        const std::filesystem::path path = get_path();
+        const UserFile file = read_user_file(path);
+        if (file.status == UserFile::Damaged) {
+            set_aside(path, file.problem);
+            throw CorruptFile();
+        }
+        std::istringstream in(file.bytes);  // a missing file fails in the loader
+        try {
+            return load_map(in);
+        } catch (const CorruptFile&) {
+            if (file.status == UserFile::Read) set_aside(path, "a level that does not load");
+            throw;
+        }
     }
     default: break;
     }

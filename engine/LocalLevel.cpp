@@ -3,11 +3,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
 #include <stdexcept>
 #include <system_error>
 
 #include "engine/Map.hpp"
 #include "engine/MapFile.hpp"
+#include "shell/files.hpp"
 #include "shell/log.hpp"
 #include "shell/system.hpp"
 
@@ -41,16 +43,22 @@ fs::path levels_dir() { return system::get_user_dir() / "Levels"; }
 fs::path cache_levels_dir() { return system::get_user_dir() / "Cache" / "Levels"; }
 
 void refresh_path(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    const UserFile file = read_user_file(path);
+    if (file.status != UserFile::Read) {
         log << "Unreadable file in levels dir\n";
+        if (file.status == UserFile::Damaged) set_aside(path, file.problem);
         return;
     }
     KeyVal kv;
     try {
+        std::istringstream in(file.bytes);
         kv = load_map_keyval(in);
+    } catch (const FileTooNew&) {
+        log << "Level from a newer version in levels dir: " << path << "\n";
+        return;
     } catch (const std::exception&) {
         log << "Corrupt file in levels dir\n";
+        set_aside(path, "not a level");
         return;
     }
     if (kv.count("PID")) return;  // a local edit of a published level
@@ -93,8 +101,10 @@ void LocalLevel::refresh() {
         fs::directory_iterator it(dir, ec), end;
         if (ec) continue;  // a missing folder holds nothing
         for (; it != end; it.increment(ec)) {
+            // Only names the game gives its level files: no temporaries of
+            // unfinished writes, no files kept aside, nothing hidden.
             const fs::path& p = it->path();
-            if (p.filename().string().rfind('.', 0) == 0) continue;
+            if (!is_plain_name(p.filename().string())) continue;
             refresh_path(p);
         }
     }
@@ -228,7 +238,7 @@ int LocalEdit::find(int gorvale_id) {
         kv = load_map_keyval(in);
     } catch (const std::exception&) {
         std::printf("FAILED to load edit %s\n", path.c_str());
-        fs::remove(path, ec);
+        set_aside(path, "an edit that does not load");
         return -1;
     }
     LocalEdit edit;

@@ -103,8 +103,11 @@ ReplayFile read_replay_file(std::istream& is) {
 }
 
 ReplayFile read_replay_file(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw ReplayError("Bad file");
+    // Read whole first: a folder or an unreadable file is a bad file, never
+    // a stream error that nobody expects.
+    const UserFile file = read_user_file(path);
+    if (file.status != UserFile::Read) throw ReplayError("Bad file");
+    std::istringstream in(file.bytes);
     return read_replay_file(in);
 }
 

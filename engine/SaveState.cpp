@@ -1,7 +1,5 @@
 #include "engine/SaveState.hpp"
 
-#include <fstream>
-#include <iterator>
 #include <sstream>
 
 #include "engine/MapFile.hpp"
@@ -15,18 +13,18 @@ const std::string header("QARDQS\0", 7);
 }
 
 bool SaveState::exists() const {
-    std::ifstream in(path_, std::ios::binary);
-    return bool(in);
+    std::error_code ec;
+    return std::filesystem::exists(path_, ec);
 }
 
 bool SaveState::read(std::string& snapshot, std::string& records) const {
-    std::string bytes;
-    {
-        std::ifstream in(path_, std::ios::binary);
-        if (!in) return false;
-        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        if (in.bad()) return false;
+    UserFile file = read_user_file(path_);
+    if (file.status == UserFile::Missing) return false;
+    if (file.status == UserFile::Damaged) {
+        set_aside(path_, "save point " + file.problem);
+        return false;
     }
+    const std::string& bytes = file.bytes;
     bool good = bytes.size() >= 11 && bytes.compare(0, 7, header) == 0;
     std::int64_t length = -1;
     if (good) {
@@ -37,12 +35,7 @@ bool SaveState::read(std::string& snapshot, std::string& records) const {
     if (!good) {
         // Kept beside the save point instead of deleted: it may come from a
         // newer build, or be worth a look.
-        log << "Corrupt save state; deleting";
-        std::error_code ec;
-        std::filesystem::path aside = path_;
-        aside += ".corrupt";
-        std::filesystem::rename(path_, aside, ec);
-        if (ec) std::filesystem::remove(path_, ec);
+        set_aside(path_, "save point with a bad header");
         return false;
     }
     snapshot = bytes.substr(11, std::size_t(length));
@@ -53,8 +46,22 @@ bool SaveState::read(std::string& snapshot, std::string& records) const {
 std::unique_ptr<Map> SaveState::get_state() const {
     std::string snapshot, records;
     if (!read(snapshot, records)) return nullptr;
-    std::istringstream in(snapshot);
-    return load_map(in);
+    try {
+        std::istringstream in(snapshot);
+        std::unique_ptr<Map> map = load_map(in);
+        // Records cut inside a record would make every later replay of the
+        // level end there.
+        Replay replay;
+        std::istringstream r(records);
+        r >> replay;
+        replay.count_frames();
+        return map;
+    } catch (const std::exception& e) {
+        // Whatever part is damaged, the level then starts afresh instead of
+        // failing the same way at every entry.
+        set_aside(path_, std::string("save point that does not load: ") + e.what());
+        return nullptr;
+    }
 }
 
 void SaveState::get_replay(Replay& replay) const {

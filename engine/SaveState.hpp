@@ -17,7 +17,8 @@ public:
 
     bool exists() const;
     // The stored map (the caller owns it), or null when there is no save
-    // point. A corrupt map inside a good header throws CorruptFile.
+    // point or it cannot be loaded: a save point damaged anywhere (header,
+    // map, records, a folder, too large) is moved aside as "<name>.corrupt".
     std::unique_ptr<Map> get_state() const;
     // The stored records; empty when there is no save point.
     void get_replay(Replay& replay) const;
@@ -30,7 +31,8 @@ public:
 
 private:
     // The snapshot and the records of a readable save point. A file with a
-    // bad header or a length that does not fit is moved aside.
+    // bad header or a length that does not fit, a folder and a file too
+    // large are moved aside.
     bool read(std::string& snapshot, std::string& records) const;
 
     std::filesystem::path path_;

@@ -79,8 +79,11 @@ void ControlScheme::bind_button(int n, Control::Enum control) {
 }
 
 std::ostream& operator<<(std::ostream& out, const ControlScheme& scheme) {
+    // Loading starts from the defaults, so a default key the player unbound
+    // is written as "None"; otherwise it would come back at the next start.
+    const ControlScheme defaults;
     for (int k = 0; k < ControlScheme::key_count; ++k)
-        if (scheme.key(k) != Control::None)
+        if (scheme.key(k) != Control::None || defaults.key(k) != Control::None)
             out << "key " << name_for_keycode(k) << " " << name_for_control(scheme.key(k)) << "\n";
     for (int b = 0; b < ControlScheme::button_count; ++b)
         if (scheme.button(b) != Control::None)

@@ -54,7 +54,7 @@ private:
 };
 
 // The "Controls" text form: "key NAME CONTROL" and "button N CONTROL" lines
-// for the bound entries only.
+// for the bound entries, and "key NAME None" for default keys left unbound.
 std::ostream& operator<<(std::ostream& out, const ControlScheme& scheme);
 // Updates `scheme` from the text form; entries not mentioned keep their values.
 std::istream& operator>>(std::istream& in, ControlScheme& scheme);

@@ -1,7 +1,7 @@
 #include "shell/Options.hpp"
 
 #include <cstdio>
-#include <fstream>
+#include <sstream>
 
 #include "shell/files.hpp"
 #include "shell/log.hpp"
@@ -61,7 +61,7 @@ void save() {
 std::string get_config(const std::string& key) { return config[key]; }
 
 void load_preferences() {
-    std::ifstream in(preferences_path());
+    std::istringstream in(read_user_text(preferences_path()));
     std::string line;
     while (std::getline(in, line)) {
         const auto eq = line.find('=');

@@ -4,8 +4,6 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 
 #include "shell/files.hpp"
@@ -74,8 +72,7 @@ std::string Storage::get_string(const std::string& key) const {
 }
 
 void Storage::load() {
-    std::ifstream in(path_);
-    if (!in) return;
+    std::istringstream in(read_user_text(path_));
     std::string key;
     while (in >> key) {
         while (in.peek() == ' ' || in.peek() == '\t') in.get();
@@ -119,35 +116,47 @@ int SecretStorage::get_int(const std::string& key) const {
 
 void SecretStorage::load() {
     log << "Load S\n";
-    std::ifstream in(path_(), std::ios::binary);
-    const std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string path = path_();
+    UserFile file = read_user_file(path);
+    if (file.status == UserFile::Missing) return;
+    if (file.status == UserFile::Damaged) {
+        set_aside(path, file.problem);
+        return;
+    }
+    const std::string& data = file.bytes;
     if (data.size() < 6 || data.compare(0, 6, kfile_magic, 6) != 0) {
-        log << "Corrupt kfile: " << path_() << "\n";
+        log << "Corrupt kfile: " << path << "\n";
+        set_aside(path, "not a store");
         return;
     }
     if (data.size() < 7 || static_cast<unsigned char>(data[6]) != kfile_version) {
         log << "Unknown kfile version '" << (data.size() < 7 ? 0 : int(static_cast<unsigned char>(data[6])))
-            << "': " << path_() << "\n";
+            << "': " << path << "\n";
+        // Perhaps a newer build's: kept for it rather than written over.
+        set_aside(path, "unknown version");
         return;
     }
-    std::map<std::string, std::string> read;
     std::size_t pos = 9;
+    const unsigned count = data.size() >= 9 ? unsigned(static_cast<unsigned char>(data[7])) |
+                                                  unsigned(static_cast<unsigned char>(data[8])) << 8
+                                            : 0;
+    unsigned kept = 0;
     bool whole = data.size() >= 9;
-    const unsigned count = whole ? unsigned(static_cast<unsigned char>(data[7])) |
-                                       unsigned(static_cast<unsigned char>(data[8])) << 8
-                                 : 0;
-    for (unsigned i = 0; whole && i < count; ++i) {
+    for (; whole && kept < count; ++kept) {
         std::string key, value;
         whole = get_short_string(data, pos, key) && get_short_string(data, pos, value);
-        if (whole) read[key] = value;
+        if (!whole) break;
+        values_[key] = std::move(value);
     }
-    // A file cut short inside an entry is treated like a corrupt one: nothing
-    // of it is taken, so a half-written record never mixes into the progress.
-    if (!whole) {
-        log << "Corrupt kfile: " << path_() << "\n";
-        return;
-    }
-    for (auto& [key, value] : read) values_[key] = std::move(value);
+    if (whole && pos == data.size()) return;
+    // The entries before the damage are whole records and are taken; the
+    // file is kept aside before the next save writes over it.
+    log << "Corrupt kfile: " << path << "\n";
+    log << "Kept " << kept << " of " << count << " entries of " << path << "; lost "
+        << (whole ? "nothing but " + std::to_string(data.size() - pos) + " bytes after them"
+                  : std::to_string(count - kept) + " entries")
+        << "\n";
+    set_aside(path, whole ? "bytes after the last entry" : "cut short");
 }
 
 void SecretStorage::save() const {

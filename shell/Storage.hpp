@@ -17,7 +17,8 @@ public:
     bool set(const std::string& key, const std::string& value);
     std::string get_string(const std::string& key) const;
 
-    // Merges the file's entries into the store; a missing file changes nothing.
+    // Merges the file's entries into the store; a missing file changes
+    // nothing. A damaged file is kept aside and its whole lines are taken.
     void load();
     // Rewrites the whole file; a failure is logged and keeps the old file.
     void save() const;
@@ -43,8 +44,10 @@ public:
     std::string get_string(const std::string& key) const;
     int get_int(const std::string& key) const;
 
-    // Logs "Load S"; a foreign, missing or cut-short file is logged and leaves
-    // the store as it was.
+    // Logs "Load S" and merges the file's entries; a missing file changes
+    // nothing. A file that cannot be read whole (foreign, of another version,
+    // cut short, a folder, too large) is kept aside as "<name>.corrupt", the
+    // entries before the damage are taken, and the log says what was kept.
     void load();
     void save() const;
     // Forgets every entry (the file stays as it is).

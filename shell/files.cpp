@@ -1,28 +1,38 @@
 #include "shell/files.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <system_error>
 
 #include "shell/log.hpp"
 
 namespace qar {
 
+namespace fs = std::filesystem;
+
 namespace {
 
-bool fail(const std::filesystem::path& path, const char* what, int err) {
+constexpr std::size_t temporary_suffix = 7;  // ".XXXXXX"
+
+bool fail(const fs::path& path, const char* what, int err) {
     log << "[ERROR] Could not write " << path << ": " << what << ": " << std::strerror(err) << "\n";
     return false;
 }
 
+UserFile damaged(std::string problem) { return UserFile{UserFile::Damaged, {}, std::move(problem)}; }
+
 }  // namespace
 
-bool write_file_whole(const std::filesystem::path& path, std::string_view bytes) {
-    std::string tmp = path.string() + ".XXXXXX";
+bool write_file_whole(const fs::path& path, std::string_view bytes) {
+    std::string tmp = (path.parent_path() / ("." + path.filename().string() + ".XXXXXX")).string();
     const int fd = ::mkstemp(tmp.data());
     if (fd < 0) return fail(path, "create", errno);
     const char* p = bytes.data();
@@ -45,12 +55,117 @@ bool write_file_whole(const std::filesystem::path& path, std::string_view bytes)
         ::unlink(tmp.c_str());
         return fail(path, "flush", synced ? synced : closed);
     }
-    if (::rename(tmp.c_str(), path.c_str()) != 0) {
+    int renamed = ::rename(tmp.c_str(), path.c_str());
+    if (renamed != 0 && errno == EISDIR) {
+        // A folder in the file's place is damage like any other: kept aside,
+        // so the player's data can be written at all.
+        set_aside(path, "a folder");
+        renamed = ::rename(tmp.c_str(), path.c_str());
+    }
+    if (renamed != 0) {
         const int err = errno;
         ::unlink(tmp.c_str());
         return fail(path, "rename", err);
     }
     return true;
+}
+
+UserFile read_user_file(const fs::path& path, std::uintmax_t limit) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT || errno == ENOTDIR) return {};
+        return damaged(std::string("unreadable: ") + std::strerror(errno));
+    }
+    struct FdCloser {
+        int fd;
+        ~FdCloser() { ::close(fd); }
+    } closer{fd};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return damaged(std::string("unreadable: ") + std::strerror(errno));
+    if (S_ISDIR(st.st_mode)) return damaged("a folder");
+    if (!S_ISREG(st.st_mode)) return damaged("not a plain file");
+    if (std::uintmax_t(st.st_size) > limit) return damaged("too large");
+    UserFile file{UserFile::Read, {}, {}};
+    file.bytes.resize(std::size_t(st.st_size));
+    std::size_t got = 0;
+    // Reads up to one byte past the size the file had, so a file that grew
+    // past the limit meanwhile is still caught.
+    for (;;) {
+        if (got == file.bytes.size()) {
+            if (got >= limit) break;
+            file.bytes.resize(std::min<std::uintmax_t>(limit + 1, got + 4096));
+        }
+        const ssize_t n = ::read(fd, file.bytes.data() + got, file.bytes.size() - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return damaged(std::string("unreadable: ") + std::strerror(errno));
+        if (n == 0) break;
+        got += std::size_t(n);
+    }
+    if (got > limit) return damaged("too large");
+    file.bytes.resize(got);
+    return file;
+}
+
+fs::path set_aside(const fs::path& path, std::string_view why) {
+    fs::path aside = path;
+    aside += ".corrupt";
+    std::error_code ec;
+    // rename replaces an older file by itself, but neither a folder nor a
+    // file by a folder.
+    if (fs::is_directory(aside, ec) || fs::is_directory(path, ec)) fs::remove_all(aside, ec);
+    fs::rename(path, aside, ec);
+    if (!ec) {
+        log << "Damaged file " << path << " (" << std::string(why) << ") kept as " << aside << "\n";
+        return aside;
+    }
+    log << "[ERROR] Damaged file " << path << " (" << std::string(why) << ") could not be kept aside ("
+        << ec.message() << "); removed\n";
+    fs::remove_all(path, ec);
+    return {};
+}
+
+std::string read_user_text(const fs::path& path) {
+    UserFile file = read_user_file(path);
+    if (file.status == UserFile::Missing) return {};
+    if (file.status == UserFile::Damaged) {
+        set_aside(path, file.problem);
+        return {};
+    }
+    std::string& text = file.bytes;
+    const std::size_t zero = text.find('\0');
+    std::size_t whole = text.rfind('\n', zero == std::string::npos ? std::string::npos : zero);
+    whole = whole == std::string::npos ? 0 : whole + 1;
+    if (whole == text.size()) return text;
+    const long lines = long(std::count(text.begin(), text.begin() + long(whole), '\n'));
+    set_aside(path, zero != std::string::npos ? "a zero byte" : "cut short");
+    log << "Kept the first " << lines << " lines of " << path << "; lost " << (text.size() - whole) << " bytes\n";
+    text.resize(whole);
+    return text;
+}
+
+bool is_temporary_name(const std::string& name) {
+    if (name.size() < temporary_suffix + 2 || name[0] != '.' || name[name.size() - temporary_suffix] != '.')
+        return false;
+    for (std::size_t i = name.size() - temporary_suffix + 1; i < name.size(); ++i)
+        if (!std::isalnum(static_cast<unsigned char>(name[i]))) return false;
+    return true;
+}
+
+int remove_stale_temporaries(const fs::path& dir) {
+    int removed = 0;
+    std::error_code ec;
+    fs::recursive_directory_iterator it(dir, fs::directory_options::none, ec), end;
+    for (; !ec && it != end; it.increment(ec)) {
+        if (!is_temporary_name(it->path().filename().string())) continue;
+        std::error_code type_ec;
+        if (!it->is_regular_file(type_ec)) continue;
+        std::error_code rm_ec;
+        if (fs::remove(it->path(), rm_ec)) {
+            log << "Removed an unfinished write: " << it->path() << "\n";
+            ++removed;
+        }
+    }
+    return removed;
 }
 
 }  // namespace qar

@@ -1,14 +1,54 @@
 #pragma once
-// Whole-file writes for the user's files: the new content goes to a temporary
-// file beside the target and replaces it by rename, so a failed write never
-// leaves a half-written file behind.
+// The user's files: whole-file writes (the new content goes to a hidden
+// temporary file beside the target and replaces it by rename, so a failed or
+// killed write never leaves a half-written file behind), whole-file reads
+// that tell a damaged file from a missing one, and keeping damaged files
+// aside so that nothing writes over what might still be recovered.
+#include <cstdint>
 #include <filesystem>
+#include <string>
 #include <string_view>
 
 namespace qar {
 
 // Returns false after logging "[ERROR] ..." when the file could not be
-// replaced; the previous file is then untouched.
+// replaced; the previous file is then untouched. The temporary file is
+// ".<name>.XXXXXX": hidden, and never a name the game reads.
 bool write_file_whole(const std::filesystem::path& path, std::string_view bytes);
+
+// No user file the game writes comes near this; anything larger is damage.
+inline constexpr std::uintmax_t max_user_file_size = 32u << 20;
+
+struct UserFile {
+    enum Status { Missing, Read, Damaged };
+    Status status = Missing;
+    std::string bytes;    // the whole file when Read
+    std::string problem;  // why it is Damaged: "a folder", "too large", "unreadable: <reason>"
+};
+
+// Reads a user file whole. A folder, a file that cannot be opened or read,
+// and one larger than `limit` are Damaged; an empty file is Read (the
+// caller decides whether empty is a valid content).
+UserFile read_user_file(const std::filesystem::path& path, std::uintmax_t limit = max_user_file_size);
+
+// Moves a damaged file (or folder) to "<name>.corrupt" beside it, replacing
+// an older one, and logs `why`. A file that cannot be moved is removed, so
+// the damage cannot come back at every start. Returns the new path, or an
+// empty one when the file had to be removed.
+std::filesystem::path set_aside(const std::filesystem::path& path, std::string_view why);
+
+// Reads a text file that the game writes line by line. A missing file
+// reads as empty, and so does an empty one (the game writes an empty store).
+// A damaged file (as above) and one holding a zero byte or ending inside a
+// line is set aside; the whole lines before the damage are returned, and the
+// log says how many lines were kept and how many bytes were lost.
+std::string read_user_text(const std::filesystem::path& path);
+
+// True for the temporary names of write_file_whole: ".<name>.XXXXXX".
+bool is_temporary_name(const std::string& filename);
+
+// Removes the temporaries that killed runs left in `dir` and the folders
+// below it; returns how many were removed.
+int remove_stale_temporaries(const std::filesystem::path& dir);
 
 }  // namespace qar

@@ -161,17 +161,7 @@ void GorvalePagePlay::enter(const char* arg) {
 }
 
 void GorvalePagePlay::go() {
-    try {
-        play(Level::make(Level::Service, instance));
-    } catch (const FileTooNew&) {
-        replace("error?You need to update to the latest version of Dromquilex to play this level.");
-        return;
-    } catch (const std::exception& e) {
-        // A corrupt or unreadable level must not end the program.
-        log << "Can't start level " << instance << ": " << e.what() << "\n";
-        replace(("error?" + std::string(e.what())).c_str());
-        return;
-    }
+    if (!play(Level::make(Level::Service, instance), true)) return;
     replace(("ready?" + country + " " + author).c_str());
     wipe_in();
 }

@@ -395,14 +395,7 @@ void GorvalePageLevel::play_action() {
         push(("gorvale-play?" + GorvalePagePlay::argument(meta.instance, meta.author_country, meta.author_name)).c_str());
         return;
     }
-    try {
-        play(edit_index >= 0 ? Level::make(Level::Edit, edit_index) : level);
-    } catch (const std::exception& e) {
-        log << "Can't play: " << e.what() << "\n";
-        push(("error?" + std::string(e.what())).c_str());
-        return;
-    }
-    push("ready");
+    if (play(edit_index >= 0 ? Level::make(Level::Edit, edit_index) : level)) push("ready");
 }
 
 void GorvalePageLevel::edit_action() {

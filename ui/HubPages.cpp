@@ -33,8 +33,8 @@ void OverworldPage::enter() {
         // The hub chains levels 101 to 105 without showing itself.
         target_level = g_overworld_direct;
         g_overworld_direct = 0;
-        if (Level::is_builtin_number(target_level)) play(Level::make(Level::BuiltIn, target_level));
-        push("ready");
+        if (!Level::is_builtin_number(target_level) || play(Level::make(Level::BuiltIn, target_level)))
+            push("ready");
         get_host().wipe_in(wipe_seconds, wipe_linear);
         return;
     }
@@ -92,10 +92,10 @@ void OverworldPage::start_level() {
         log << "No built-in level " << target_level << "\n";
         return;
     }
-    play(Level::make(Level::BuiltIn, target_level));
-    push("ready");
+    const bool started = play(Level::make(Level::BuiltIn, target_level));
+    if (started) push("ready");
     get_host().wipe_in(wipe_seconds, wipe_linear);
-    if (!g_overworld_holding_missile) return;
+    if (!started || !g_overworld_holding_missile) return;
     g_overworld_holding_missile = false;
     Game* game = get_game();
     Map* map = game ? game->get_map() : nullptr;

@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "engine/Game.hpp"
+#include "engine/MapFile.hpp"
+#include "shell/log.hpp"
 #include "shell/Controls.hpp"
 #include "ui/GUI.hpp"
 #include "ui/UIHost.hpp"
@@ -332,16 +334,35 @@ void Page::pop_to(const char* s) {
     while (r.stack.empty() || r.stack.back() != s) r.pop();
 }
 
-void Page::play(Level level) {
+bool Page::launch_level(Level level, bool from_save_point, bool in_place) {
     Game* game = get_game();
-    if (!game) return;
-    game->set_level(level, true);
-    game->level_started.raise(level);
+    if (!game) return true;  // a program without a game starts nothing, and nothing failed
+    std::string why;
+    try {
+        game->set_level(level, from_save_point);
+        return true;
+    } catch (const FileTooNew&) {
+        why = "You need to update to the latest version of Dromquilex to play this level.";
+    } catch (const std::exception& e) {
+        why = std::string("The level could not be loaded: ") + e.what();
+    }
+    log << "Can't start level " << level.value() << ": " << why << "\n";
+    const std::string nav = "error?" + why;
+    if (in_place)
+        replace(nav.c_str());
+    else
+        push(nav.c_str());
+    return false;
+}
+
+bool Page::play(Level level, bool in_place) {
+    if (!launch_level(level, true, in_place)) return false;
+    if (Game* game = get_game()) game->level_started.raise(level);
+    return true;
 }
 
 void Page::edit(Level level) {
-    if (Game* game = get_game()) game->set_level(level, true);
-    push("editor");
+    if (launch_level(level, true)) push("editor");
 }
 
 void Page::restart() {
@@ -351,8 +372,7 @@ void Page::restart() {
     // An unfinished attempt at a service level is reported as abandoned.
     if (level.kind() == Level::Service && !(game->result.flags & LevelResult::Ended))
         host().submit_empty_replay(level.number());
-    game->set_level(level, true);
-    navigate("ready");
+    if (launch_level(level, true)) navigate("ready");
 }
 
 }  // namespace qar

@@ -168,9 +168,15 @@ public:
     void pop();
     void pop(const char* event, const char* arg);
     void pop_to(const char* s);
+    // Every start of a level goes through launch_level: a level that cannot
+    // be loaded leaves the game on the map it had, the log says why, the error
+    // page is shown (in this page's place when `in_place`), and false is
+    // returned. A damaged save point never fails a start: it is moved aside
+    // and the level starts afresh.
+    bool launch_level(Level level, bool from_save_point, bool in_place = false);
     // Starts the level (from its save point when there is one) and raises
-    // the game's level-started signal; navigates nowhere.
-    void play(Level level);
+    // the game's level-started signal; navigates nowhere unless it fails.
+    bool play(Level level, bool in_place = false);
     void edit(Level level);
     // Starts the current level again and shows "ready".
     void restart();

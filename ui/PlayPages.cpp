@@ -186,9 +186,9 @@ void PlayingPage::enter(const char* arg) {
         const int n = std::atoi(arg);
         if (game && n != game->get_level_number()) {
             // Only a shipped level number is taken from the navigation string.
-            if (Level::is_builtin_number(n))
-                game->set_level(Level::make(Level::BuiltIn, n), true);
-            else
+            if (Level::is_builtin_number(n)) {
+                if (!launch_level(Level::make(Level::BuiltIn, n), true)) return;
+            } else
                 log << "No built-in level " << n << "\n";
         }
     } else if (game && game->get_level().kind() == Level::BuiltIn && game->get_level().number() != 0) {
@@ -336,7 +336,16 @@ void ReplayingPage::enter(const char* arg) {
         view->fade_in(1.0f);
         view->show_game();
     }
-    if (Game* game = get_game()) game->play_replay(Level::make(Level::Service, instance), replay, play_version);
+    if (Game* game = get_game()) {
+        try {
+            game->play_replay(Level::make(Level::Service, instance), replay, play_version);
+        } catch (const std::exception& e) {
+            // The same outcome as a level that cannot start for play.
+            log << "Can't start level " << Level::make(Level::Service, instance).value() << ": " << e.what() << "\n";
+            replace(("error?The level could not be loaded: " + std::string(e.what())).c_str());
+            return;
+        }
+    }
     end_timer = 0;
     wipe_timer = 0;
     panel_hold = 1;

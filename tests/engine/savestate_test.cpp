@@ -79,30 +79,43 @@ TEST_F(SaveStateTest, CorruptFilesAreMovedAside) {
         for (int i = 0; i < 4; ++i) b += char((std::uint32_t(l) >> (8 * i)) & 0xff);
         return b + map + std::string("\x05\x01", 2);
     };
+    std::string newer_map = with_length(int(map.size()));
+    newer_map[11 + 6] = 18;  // a map from a newer build
+    const std::string whole = with_length(int(map.size()));
     const std::string cases[] = {
         "QARDQS",                             // only the magic
         std::string("QARDQS\x01", 7) + "xxxx",  // another version
         with_length(-1),                     // a length that does not fit
         with_length(int(map.size()) + 3),
         with_length(0x7fffffff),
+        newer_map,                                          // a good header around a map that does not load
+        whole.substr(0, 11) + map.substr(0, map.size() - 1) + "\x05\x01",  // the map cut short
+        whole.substr(0, whole.size() - 1),                 // the last record cut short
     };
     for (const auto& bytes : cases) {
         put_file(path, bytes);
         SaveState s(path);
         testing::internal::CaptureStdout();
+        EXPECT_EQ(s.get_state(), nullptr);
+        EXPECT_NE(testing::internal::GetCapturedStdout().find("kept as "), std::string::npos);
         Replay r = records({{1, 1}});
         s.get_replay(r);
-        EXPECT_EQ(testing::internal::GetCapturedStdout(), "Corrupt save state; deleting");
         EXPECT_TRUE(r.empty());
         EXPECT_FALSE(s.exists());
         EXPECT_EQ(file_bytes(fs::path(path) += ".corrupt"), bytes);
     }
 
-    // A good header around a damaged map: the loader's error reaches the caller.
-    std::string damaged = with_length(int(map.size()));
-    damaged[11 + 6] = 18;
-    put_file(path, damaged);
-    EXPECT_THROW(SaveState(path).get_state(), FileTooNew);
+    // A folder in the save point's place is moved aside too.
+    fs::create_directories(path / "inner");
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(SaveState(path).get_state(), nullptr);
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("(save point a folder) kept as "), std::string::npos);
+    EXPECT_FALSE(fs::exists(path));
+    EXPECT_TRUE(fs::is_directory(fs::path(path) += ".corrupt"));
+
+    // A good save point loads, and its records read.
+    put_file(path, whole);
+    EXPECT_NE(SaveState(path).get_state(), nullptr);
     Replay r;
     SaveState(path).get_replay(r);
     EXPECT_EQ(r.bytes(), std::string("\x05\x01", 2));

@@ -1,17 +1,16 @@
-// Any bytes given to the map reader either load or fail with its own errors;
-// a map that loads saves and reloads to the same bytes.
+// Any bytes given to the map reader, with every kind of the catalogue
+// registered, either load or fail with its own errors; a map that loads saves
+// and reloads to the same bytes.
 #include <cstdlib>
-#include <iostream>
 #include <istream>
 #include <sstream>
 
 #include "engine/MapFile.hpp"
 #include "engine/membuf.hpp"
-#include "fuzz_kinds.hpp"
+#include "fuzz_input.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t size) {
-    qar::fuzzkinds::register_kinds();
-    std::cout.setstate(std::ios::failbit);  // the reader's log lines are noise here
+    qar::fuzz::quiet();
     qar::membuf buf(data, size);
     std::istream in(&buf);
     try {
@@ -30,6 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
         std::istream kv_in(&kv_buf);
         qar::load_map_keyval(kv_in);
     } catch (const qar::CorruptFile&) {
+    } catch (const qar::FileTooNew&) {
     }
     return 0;
 }

@@ -81,9 +81,11 @@ TEST_F(StoreTest, ScanListsOwnLevelsOnly) {
     EXPECT_EQ(LocalLevel::find_identity("AAAA"), 1);
     EXPECT_EQ(LocalLevel::find_instance("I0"), 0);
     EXPECT_EQ(LocalLevel::find_identity("HIDE"), -1);
-    // Nothing left out is touched on disk.
-    EXPECT_TRUE(fs::exists(levels / "BAD"));
+    // Files left out stay on disk; a damaged level is kept aside, not deleted.
+    EXPECT_FALSE(fs::exists(levels / "BAD"));
+    EXPECT_TRUE(fs::exists(levels / "BAD.corrupt"));
     EXPECT_TRUE(fs::exists(levels / "12"));
+    EXPECT_TRUE(fs::exists(levels / "NEWR"));
 }
 
 TEST_F(StoreTest, CreateRenameAndDelete) {

@@ -121,17 +121,14 @@ TEST(ControlScheme, WrittenBindingsReadBack) {
     changed.bind_button(31, Control::RestartLevel);
     std::stringstream text;
     text << changed;
-    EXPECT_EQ(text.str().substr(0, 63), "key Return PickupDrop\nkey Space UseItem\nkey F12 Menu\nkey A Left");
+    EXPECT_EQ(text.str().substr(0, 76), "key Esc None\nkey Return PickupDrop\nkey Space UseItem\nkey F12 Menu\nkey A Left");
     EXPECT_NE(text.str().find("button 0 PickupDrop\nbutton 31 RestartLevel\n"), std::string::npos);
 
     ControlScheme back;
     text >> back;
-    for (int k = 0; k < ControlScheme::key_count; ++k)
-        if (k != KeyCodes::Esc) {
-            EXPECT_EQ(back.key(k), changed.key(k)) << k;
-        }
-    // The file lists bound entries only, so an unbound default comes back.
-    EXPECT_EQ(back.key(KeyCodes::Esc), Control::Menu);
+    // Every key reads back as written, the unbound default key included.
+    for (int k = 0; k < ControlScheme::key_count; ++k) EXPECT_EQ(back.key(k), changed.key(k)) << k;
+    EXPECT_EQ(back.key(KeyCodes::Esc), Control::None);
     for (int b = 0; b < ControlScheme::button_count; ++b) EXPECT_EQ(back.button(b), changed.button(b)) << b;
 }
 

@@ -221,12 +221,15 @@ TEST_F(DesktopControls, DefaultsAreWrittenOnlyWhenTheFileDoesNotExist) {
     EXPECT_EQ(qar::Desktop::get_controls().key(KeyCodes::F5), qar::Control::Menu);
     EXPECT_EQ(qar::test::read_file(path), "key F5 Menu\n");
 
-    // A file that exists but cannot be opened (here a link that loops) stays.
+    // A file that exists but cannot be opened (here a link that loops) is
+    // damage: kept aside as it is, and the bindings written whole again.
     std::filesystem::remove(path);
     std::filesystem::create_symlink("Controls", path);
     qar::Desktop::load_controls();
-    EXPECT_TRUE(std::filesystem::is_symlink(path));
-    EXPECT_NE(log_text().find("[ERROR] Could not read "), std::string::npos);
+    EXPECT_TRUE(std::filesystem::is_symlink(path.string() + ".corrupt"));
+    EXPECT_EQ(qar::test::read_file(path).substr(0, 12), "key Esc Menu");
+    EXPECT_EQ(qar::Desktop::get_controls().key(KeyCodes::F5), qar::Control::Menu);
+    EXPECT_NE(log_text().find("(unreadable: "), std::string::npos);
 }
 
 class OptionsStart : public qar::test::ShellTest {

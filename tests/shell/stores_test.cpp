@@ -4,9 +4,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <map>
 #include <set>
 
 #include "shell/Storage.hpp"
+#include "shell/files.hpp"
 #include "shell_fixture.hpp"
 
 using qar::SecretStorage;
@@ -42,13 +44,13 @@ TEST_F(Stores, TextStoreSavesOneLinePerEntryAndLoadsBack) {
 
 TEST_F(Stores, TextStoreReadsLooseText) {
     const auto path = dir() / "loose";
-    write_file(path, "\n\n  k    leading blanks go\nk2\nk3 later\nk3 wins\nlast no line end");
+    write_file(path, "\n\n  k    leading blanks go\nk2\nk3 later\nk3 wins\n");
     Storage s(path.string());
     s.load();
     EXPECT_EQ(s.get_string("k"), "leading blanks go");
     EXPECT_EQ(s.get_string("k2"), "");
     EXPECT_EQ(s.get_string("k3"), "wins");
-    EXPECT_EQ(s.get_string("last"), "no line end");
+    EXPECT_FALSE(std::filesystem::exists(path.string() + ".corrupt"));
 
     Storage missing((dir() / "nothing").string());
     missing.set("x", "1");
@@ -153,7 +155,7 @@ TEST_F(Stores, ScrambledStoreGetInt) {
     EXPECT_EQ(s.get_int("absent"), 0);
 }
 
-TEST_F(Stores, ScrambledStoreRefusesBadFilesAndKeepsItsEntries) {
+TEST_F(Stores, DamagedStoresAreKeptAsideWithWhatCouldBeRead) {
     const auto good = dir() / "good";
     {
         SecretStorage s(good.string());
@@ -162,30 +164,104 @@ TEST_F(Stores, ScrambledStoreRefusesBadFilesAndKeepsItsEntries) {
         s.save();
     }
     const std::string whole = read_file(good);
+    using Values = std::map<std::string, std::string>;
     struct Case {
         const char* name;
         std::string bytes;
-        const char* log;
+        Values kept;      // besides the entry the store had before loading
+        const char* log;  // a line the log must hold
     };
     const Case cases[] = {
-        {"missing", "", "Corrupt kfile: "},
-        {"foreign", "QARDQX\x01\0\0", "Corrupt kfile: "},
-        {"version 2", std::string("QARDQK\x02\0\0", 9), "Unknown kfile version '2': "},
-        {"cut in count", whole.substr(0, 8), "Corrupt kfile: "},
-        {"cut in entry", whole.substr(0, whole.size() - 1), "Corrupt kfile: "},
+        {"foreign", "QARDQX\x01\0\0", {}, "Corrupt kfile: "},
+        {"version 2", std::string("QARDQK\x02\0\0", 9), {}, "Unknown kfile version '2': "},
+        {"empty", "", {}, "Corrupt kfile: "},
+        {"cut in count", whole.substr(0, 8), {}, "Kept 0 of 0 entries"},
+        {"cut in entry", whole.substr(0, whole.size() - 1), {{"a", "1"}}, "Kept 1 of 2 entries"},
+        {"trailing bytes", whole + "zz", {{"a", "1"}, {"b", "2"}}, "lost nothing but 2 bytes after them"},
     };
     for (const Case& c : cases) {
         const auto path = dir() / c.name;
-        if (std::string(c.name) != "missing") write_file(path, c.bytes);
+        write_file(path, c.bytes);
         qar::init_log(dir() / "case.log");
         SecretStorage s(path.string());
         s.set("mine", "kept");
         s.load();
-        EXPECT_EQ(s.values().size(), 1u) << c.name;
-        EXPECT_EQ(s.get_string("mine"), "kept") << c.name;
+        Values expected = c.kept;
+        expected["mine"] = "kept";
+        EXPECT_EQ(s.values(), expected) << c.name;
+        EXPECT_FALSE(std::filesystem::exists(path)) << c.name;
+        EXPECT_EQ(read_file(path.string() + ".corrupt"), c.bytes) << c.name;
         const std::string log = read_file(dir() / "case.log");
-        EXPECT_EQ(log, std::string("Load S\n") + c.log + path.string() + "\n") << c.name;
+        EXPECT_NE(log.find(c.log), std::string::npos) << c.name << ": " << log;
+        EXPECT_NE(log.find("kept as "), std::string::npos) << c.name;
+        // The next save writes a complete file that loads without damage.
+        s.save();
+        SecretStorage back(path.string());
+        back.load();
+        EXPECT_EQ(back.values(), expected) << c.name;
     }
+
+    // A missing file is no damage.
+    SecretStorage missing((dir() / "missing").string());
+    missing.load();
+    EXPECT_FALSE(std::filesystem::exists(dir() / "missing.corrupt"));
+}
+
+TEST_F(Stores, TextStoresKeepTheWholeLinesOfADamagedFile) {
+    const auto path = dir() / "UI State";
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::map<std::string, std::string> kept;
+    };
+    const Case cases[] = {
+        {"cut inside the last line", "a 1\nb 22", {{"a", "1"}}},
+        {"a zero byte", std::string("a 1\nb \0 2\nc 3\n", 13), {{"a", "1"}}},
+    };
+    for (const Case& c : cases) {
+        write_file(path, c.bytes);
+        std::filesystem::remove(path.string() + ".corrupt");
+        Storage s(path.string());
+        s.load();
+        EXPECT_EQ(s.values(), c.kept) << c.name;
+        EXPECT_EQ(read_file(path.string() + ".corrupt"), c.bytes) << c.name;
+        s.save();
+        Storage back(path.string());
+        back.load();
+        EXPECT_EQ(back.values(), c.kept) << c.name;
+    }
+    // An empty file is an empty store, as the game writes one.
+    std::filesystem::remove(path.string() + ".corrupt");
+    write_file(path, "");
+    Storage empty(path.string());
+    empty.load();
+    EXPECT_FALSE(std::filesystem::exists(path.string() + ".corrupt"));
+}
+
+TEST_F(Stores, FoldersAndHugeFilesAreDamageNotAnError) {
+    for (const char* name : {"Progress", "UI State"}) {
+        const auto path = dir() / name;
+        std::filesystem::create_directories(path / "inner");
+        SecretStorage secret(path.string());
+        Storage text(path.string());
+        secret.set("k", "v");
+        if (std::string(name) == "Progress")
+            secret.load();
+        else
+            text.load();
+        EXPECT_TRUE(std::filesystem::is_directory(path.string() + ".corrupt")) << name;
+        EXPECT_FALSE(std::filesystem::exists(path)) << name;
+        secret.save();
+        EXPECT_EQ(read_file(path).substr(0, 6), "QARDQK");
+        std::filesystem::remove_all(path.string() + ".corrupt");
+    }
+    const auto huge = dir() / "huge";
+    std::filesystem::resize_file((write_file(huge, "x"), huge), qar::max_user_file_size + 1);
+    Storage s(huge.string());
+    s.load();
+    EXPECT_TRUE(s.values().empty());
+    EXPECT_EQ(std::filesystem::file_size(huge.string() + ".corrupt"), qar::max_user_file_size + 1);
+    EXPECT_NE(log_text().find("(too large) kept as "), std::string::npos);
 }
 
 TEST(RandomNames, UseTheNameAlphabet) {
