@@ -6,8 +6,8 @@
 
 #include "engine/Game.hpp"
 #include "engine/MapFile.hpp"
-#include "shell/log.hpp"
 #include "shell/Controls.hpp"
+#include "shell/log.hpp"
 #include "ui/GUI.hpp"
 #include "ui/UIHost.hpp"
 

@@ -12,12 +12,12 @@
 #include <random>
 
 #include "campaign/Overworld.hpp"
+#include "desktop/Desktop.hpp"
 #include "engine/Game.hpp"
 #include "engine/LocalLevel.hpp"
 #include "engine/MapFile.hpp"
 #include "engine/Replay.hpp"
 #include "engine/SaveState.hpp"
-#include "shell/Desktop.hpp"
 #include "shell/Options.hpp"
 #include "shell/Storage.hpp"
 #include "shell/files.hpp"
