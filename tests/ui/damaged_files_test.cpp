@@ -31,9 +31,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const PageRegistration reg_menu{"main-menu", make_page<0>};
-const PageRegistration reg_ready{"ready", make_page<1>};
-[[maybe_unused]] const auto link_pages = &OverworldPage::start_level;
+const PageStandIn reg_update{"update", make_page<0>};
+const PageStandIn reg_menu{"main-menu", make_page<1>};
+const PageStandIn reg_ready{"ready", make_page<2>};
 
 // The hub itself is not needed: its page starts the levels.
 class HubStub final : public overworld::IOverworld {
@@ -113,17 +113,21 @@ protected:
         saved = mod_overworld;
         mod_overworld = &hub;
         UiTest::SetUp();
-        g_progress = SecretStorage((system::get_user_dir() / "Progress").string());
+        g_progress.clear();
+        UIState::reset();
         config.clear();
         LocalLevel::list().clear();
         Desktop::get_controls() = ControlScheme();
     }
     void TearDown() override {
+        UiTest::TearDown();
         g_input.set_listener(nullptr);
         mod_overworld = saved;
         LocalLevel::list().clear();
         config.clear();
-        g_progress = SecretStorage("");
+        g_progress.clear();
+        UIState::reset();
+        Desktop::get_controls() = ControlScheme();
     }
 
     void enter_hub_level() {
@@ -177,7 +181,10 @@ TEST_F(DamagedFilesTest, Progress) {
              good.set("B", "2");
              good.save();
          },
-         [] { g_progress.load(); },
+         [] {
+             g_progress.clear();
+             g_progress.load();
+         },
          [](Damage d, const std::string& tag) {
              if (d == Damage::CutByOne) EXPECT_EQ(g_progress.get_string("A"), tag);
          },
@@ -196,7 +203,10 @@ TEST_F(DamagedFilesTest, UiState) {
              good.set("second", "2");
              good.save();
          },
-         [] { UIState::load(); },
+         [] {
+             UIState::reset();
+             UIState::load();
+         },
          [](Damage d, const std::string& tag) {
              if (d == Damage::CutByOne) EXPECT_EQ(UIState::get("first"), tag);
          },
@@ -214,7 +224,10 @@ TEST_F(DamagedFilesTest, Preferences) {
              qar::save();
              config.clear();
          },
-         [] { load_preferences(); },
+         [] {
+             config.clear();
+             load_preferences();
+         },
          [](Damage d, const std::string& tag) {
              if (d == Damage::CutByOne) EXPECT_EQ(config["Alpha"], tag);
          },
