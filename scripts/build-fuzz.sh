@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds every fuzz target (tests/fuzz) with clang and libFuzzer, the whole
-# project instrumented; runs none of them. Run one for ten minutes with e.g.
+# project instrumented; runs none of them. (The test build runs each target's
+# seeds without libFuzzer.) Run one for ten minutes with e.g.
 #   build/fuzz/tests/fuzz/fuzz_map -max_total_time=600 -jobs=1 tests/fuzz/corpus/map
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -4,11 +4,13 @@
 #include <stdlib.h>
 
 #include <cstddef>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <string>
+#include <system_error>
 
 namespace qar::fuzz {
 
@@ -22,18 +24,29 @@ inline void quiet() {
     (void)once;
 }
 
-// A folder of the process's own, made at first use and used as the user
-// folder; in memory where it can be, since every input is written and synced.
+// A folder of the process's own, made at first use, used as the user folder
+// and removed at exit; in memory where it can be, since every input is
+// written and synced.
 inline const std::filesystem::path& private_dir() {
-    static const std::filesystem::path dir = [] {
+    // Outlives the static objects, so the exit handler can still read it.
+    static const std::filesystem::path& dir = *new std::filesystem::path([] {
         char tmpl[] = "/dev/shm/qar-fuzz-XXXXXX";
         char fallback[] = "/tmp/qar-fuzz-XXXXXX";
-        if (!::mkdtemp(tmpl)) return std::filesystem::path(::mkdtemp(fallback));
-        std::filesystem::path d(tmpl);
+        const char* made = ::mkdtemp(tmpl);
+        if (!made) made = ::mkdtemp(fallback);
+        if (!made) std::abort();
+        std::filesystem::path d(made);
         ::setenv("XDG_DATA_HOME", (d / "data").c_str(), 1);
         ::setenv("XDG_CACHE_HOME", (d / "cache").c_str(), 1);
         return d;
+    }());
+    static const bool removed_at_exit = [] {
+        return std::atexit([] {
+                   std::error_code ec;
+                   std::filesystem::remove_all(private_dir(), ec);
+               }) == 0;
     }();
+    (void)removed_at_exit;
     return dir;
 }
 
