@@ -186,7 +186,9 @@ TEST_F(DamagedFilesTest, Progress) {
              g_progress.load();
          },
          [](Damage d, const std::string& tag) {
-             if (d == Damage::CutByOne) EXPECT_EQ(g_progress.get_string("A"), tag);
+             if (d == Damage::CutByOne) {
+                 EXPECT_EQ(g_progress.get_string("A"), tag);
+             }
          },
          [] {
              g_progress.set("LastLevel", 3);
@@ -208,7 +210,9 @@ TEST_F(DamagedFilesTest, UiState) {
              UIState::load();
          },
          [](Damage d, const std::string& tag) {
-             if (d == Damage::CutByOne) EXPECT_EQ(UIState::get("first"), tag);
+             if (d == Damage::CutByOne) {
+                 EXPECT_EQ(UIState::get("first"), tag);
+             }
          },
          [] { UIState::set("next", "1"); },
          true});
@@ -229,7 +233,9 @@ TEST_F(DamagedFilesTest, Preferences) {
              load_preferences();
          },
          [](Damage d, const std::string& tag) {
-             if (d == Damage::CutByOne) EXPECT_EQ(config["Alpha"], tag);
+             if (d == Damage::CutByOne) {
+                 EXPECT_EQ(config["Alpha"], tag);
+             }
          },
          [] { qar::save(); },
          true});
