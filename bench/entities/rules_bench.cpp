@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "campaign/GameProgress.hpp"
 #include "engine/Archetype.hpp"
 #include "engine/Game.hpp"
 #include "engine/GridMover.hpp"
@@ -80,6 +81,7 @@ void BM_VerifyBuiltinLevels(benchmark::State& state) {
         fs::path file;
     };
     std::vector<Proof> proofs;
+    install_campaign();  // the campaign's level scripts apply, as in the game
     for (const int n : levels::builtin_level_numbers()) {
         bool own = false;
         const std::string text = levels::builtin_level_text(levels_dir, n, "", &own);
@@ -87,6 +89,9 @@ void BM_VerifyBuiltinLevels(benchmark::State& state) {
         Game live;
         live.set_level(Level::make(Level::BuiltIn, n), false);
         levels::play_moves(live, levels::parse_moves(levels::compile_level(text).solution));
+        // The chain's levels are left rather than won, and a few need the
+        // campaign's progress: only the wins from a fresh profile are timed.
+        if (!(live.result.flags & LevelResult::Won)) continue;
         ReplayFile proof;
         proof.header["OU"] = "W";
         proof.records = levels::recorded_replay(live);
