@@ -15,6 +15,7 @@ namespace qar {
 class Archetype;
 class EntityRef;
 class GridMover;
+class ListEntity;
 class Map;
 
 namespace ent {
@@ -82,6 +83,8 @@ public:
     virtual void e_arrive(GridMover&) {}
     virtual void e_after_arrive(GridMover&) {}
     virtual void e_bumped_by(GridMover&) {}
+    // The entity as a list entity (null for a tile), without a type query.
+    virtual ListEntity* as_list_entity() { return nullptr; }
     virtual GridMover* e_as_gm() { return nullptr; }
     virtual const GridMover* e_as_gm() const { return nullptr; }
     virtual bool e_is_item() const { return false; }
@@ -130,6 +133,7 @@ std::ostream& operator<<(std::ostream& os, const Entity& e);
 class ListEntity : public Entity, public ListHook<hooks::Dead>, public ListHook<hooks::Cell> {
 public:
     EntityRef ref() override;
+    ListEntity* as_list_entity() final { return this; }
     // True while the entity waits on the dead list for deletion.
     bool is_dead() const override { return static_cast<const ListHook<hooks::Dead>&>(*this).is_linked(); }
 };

@@ -232,15 +232,6 @@ bool GridMover::is_on_ice() const {
     return (get_map()->get_cell(position.square()).affectors & Affectors::Ice) != 0;
 }
 
-GridMover* gm_at(Map* map, GridRef c) {
-    // Tiles are flyweights and never grid movers: only the list is asked.
-    GridMover* found = nullptr;
-    map->get_cell(c).entities.for_each([&](ListEntity& e) {
-        if (GridMover* m = e.e_as_gm()) found = m;
-    });
-    return found;
-}
-
 GridMover* gm_leaving(Map* map, GridRef c) {
     static constexpr Direction order[4] = {Direction::left, Direction::down, Direction::up,
                                            Direction::right};

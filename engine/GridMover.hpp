@@ -114,8 +114,7 @@ public:
     bool ice_suppressed = false;
 };
 
-// The grid mover standing in a cell: the last one in the cell's list.
-GridMover* gm_at(Map* map, GridRef c);
+// gm_at(map, c), the grid mover standing in a cell, is in Map.hpp.
 // A mover leaving cell c for one of its four neighbours.
 GridMover* gm_leaving(Map* map, GridRef c);
 

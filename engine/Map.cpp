@@ -11,8 +11,6 @@ int g_play_version = 1;
 
 namespace {
 
-ListEntity* as_list_entity(Entity* e) { return dynamic_cast<ListEntity*>(e); }
-
 // "LaserBeam" actors go first in maps older than version 11; looked up once
 // it exists and kept.
 const Archetype* laser_beam_archetype() {
@@ -41,25 +39,28 @@ Map::~Map() {
     while (ListEntity* e = dead_.front()) delete e;
 }
 
-Map::Cell& Map::get_cell(GridRef g) {
-    const std::int64_t ax = std::int64_t(g.x) + origin_.x;
-    const std::int64_t ay = std::int64_t(g.y) + origin_.y;
-    if (ax < 0 || ax >= size_.x || ay < 0 || ay >= size_.y) return outside_;
-    return cells_[ax + ay * size_.x];
-}
-
-const Map::Cell& Map::get_cell(GridRef g) const { return const_cast<Map*>(this)->get_cell(g); }
-
-bool Map::is_in_bounds(GridRef g) const { return &get_cell(g) != &outside_; }
-
 GridRef Map::get_cell_pos(const Cell& cell) const {
     const std::ptrdiff_t i = &cell - cells_.get();
     return {static_cast<std::int32_t>(i % size_.x) - origin_.x, static_cast<std::int32_t>(i / size_.x) - origin_.y};
 }
 
+void Map::list(Cell& cell, ListEntity& e) {
+    cell.entities.push_back(e);
+    if (GridMover* m = e.e_as_gm()) cell.standing = m;
+}
+
+void Map::unlist(Cell& cell, ListEntity& e) {
+    cell.entities.remove(e);
+    if (cell.standing == nullptr || cell.standing != e.e_as_gm()) return;
+    cell.standing = nullptr;
+    cell.entities.for_each([&](ListEntity& other) {
+        if (GridMover* m = other.e_as_gm()) cell.standing = m;
+    });
+}
+
 void Map::add_entity(Entity* entity, bool loading) {
     const GridRef square = entity->get_position().square();
-    if (ListEntity* le = as_list_entity(entity)) get_cell(square).entities.push_back(*le);
+    if (ListEntity* le = entity->as_list_entity()) list(get_cell(square), *le);
     new_entity_hooks.raise(entity);
     entity->on_add();
     if (!loading) entity->on_change_square(square, square);
@@ -69,9 +70,9 @@ void Map::entity_moved(Entity* entity) {
     const GridRef old = entity->get_last_location();
     const GridRef now = entity->get_position().square();
     if (now == old || old == GridRef::invalid) return;
-    if (ListEntity* le = as_list_entity(entity)) {
-        get_cell(old).entities.remove(*le);
-        get_cell(now).entities.push_back(*le);
+    if (ListEntity* le = entity->as_list_entity()) {
+        unlist(get_cell(old), *le);
+        list(get_cell(now), *le);
     }
     entity->on_change_square(old, now);
 }
@@ -79,8 +80,8 @@ void Map::entity_moved(Entity* entity) {
 void Map::entity_died(Entity* entity) {
     const GridRef square = entity->get_position().square();
     Cell& cell = get_cell(square);
-    if (ListEntity* le = as_list_entity(entity)) {
-        cell.entities.remove(*le);
+    if (ListEntity* le = entity->as_list_entity()) {
+        unlist(cell, *le);
         dead_.push_back(*le);
     }
     if (cell.has_tile()) {
@@ -91,9 +92,13 @@ void Map::entity_died(Entity* entity) {
 }
 
 void Map::remove_entity(Entity* entity) {
-    if (ListEntity* le = as_list_entity(entity))
+    if (ListEntity* le = entity->as_list_entity()) {
+        // An entity deleted while listed leaves its cell's list as it goes;
+        // the cell must not keep it as the mover standing there.
+        Cell& cell = get_cell(entity->get_position().square());
+        if (cell.standing != nullptr && cell.standing == le->e_as_gm()) unlist(cell, *le);
         delete le;
-    else
+    } else
         get_cell(entity->get_position().square()).tile = 255;
 }
 
@@ -155,6 +160,7 @@ bool Map::expand_to(GridRef g) {
             Cell& to = fresh[(x + grow_x) + (y + grow_y) * width];
             to.entities.splice_back(from.entities);
             to.incoming.splice_back(from.incoming);
+            to.standing = from.standing;
             to.explosion_time = from.explosion_time;
             to.view_time = from.view_time;
             to.affectors = from.affectors;

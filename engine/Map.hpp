@@ -63,6 +63,9 @@ public:
     struct Cell {
         IList<ListEntity, hooks::Cell> entities;
         IList<GridMover, hooks::Incoming> incoming;  // movers heading into this cell
+        // The grid mover standing here: the last one in `entities`, kept by
+        // the map as entities arrive, move and die (the resolver asks often).
+        GridMover* standing = nullptr;
         float explosion_time = -10000.0f;            // owned by the view
         float view_time = -10000.0f;                 // owned by the view
         std::uint8_t affectors = 0;                  // affector bits
@@ -109,11 +112,16 @@ public:
 
     // The cell at a grid reference; the one shared outside cell for every
     // reference outside the rectangle.
-    Cell& get_cell(GridRef g);
-    const Cell& get_cell(GridRef g) const;
+    Cell& get_cell(GridRef g) {
+        const std::int64_t ax = std::int64_t(g.x) + origin_.x;
+        const std::int64_t ay = std::int64_t(g.y) + origin_.y;
+        if (ax < 0 || ax >= size_.x || ay < 0 || ay >= size_.y) return outside_;
+        return cells_[ax + ay * size_.x];
+    }
+    const Cell& get_cell(GridRef g) const { return const_cast<Map*>(this)->get_cell(g); }
     IList<ListEntity, hooks::Cell>& list_entities_at(GridRef g) { return get_cell(g).entities; }
     const IList<ListEntity, hooks::Cell>& list_entities_at(GridRef g) const { return get_cell(g).entities; }
-    bool is_in_bounds(GridRef g) const;
+    bool is_in_bounds(GridRef g) const { return &get_cell(g) != &outside_; }
     GridRef get_cell_pos(const Cell& cell) const;
     bool is_outside(const Cell& cell) const { return &cell == &outside_; }
 
@@ -172,6 +180,10 @@ public:
     std::string get_debug_info() const;
 
 private:
+    // Takes a list entity out of its cell's list, keeping the standing mover.
+    void unlist(Cell& cell, ListEntity& e);
+    void list(Cell& cell, ListEntity& e);
+
     GridRef size_;
     GridRef origin_;
     std::unique_ptr<Cell[]> cells_;
@@ -179,6 +191,9 @@ private:
     IList<ListEntity, hooks::Dead> dead_;
     IList<Actor, hooks::Active> actors_;
 };
+
+// The grid mover standing in a cell: the last one in the cell's list.
+inline GridMover* gm_at(Map* map, GridRef c) { return map->get_cell(c).standing; }
 
 // Pushes a map as the current map for the scope.
 class MapScope {

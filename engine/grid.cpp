@@ -6,47 +6,6 @@
 
 namespace qar {
 
-namespace {
-
-std::int32_t round_axis(std::int32_t p) {
-    const std::int64_t s = std::int64_t(p) + EngineConfig::subdiv / 2;
-    std::int64_t q = s / EngineConfig::subdiv;  // truncates toward zero
-    if (s < 0) --q;
-    return static_cast<std::int32_t>(q);
-}
-
-Direction quantize_xy(std::int64_t x, std::int64_t y) {
-    const std::int64_t ax = x < 0 ? -x : x;
-    const std::int64_t ay = y < 0 ? -y : y;
-    if (ax > ay) return {x > 0 ? 1 : -1, 0};
-    if (ay > ax) return {0, y > 0 ? 1 : -1};
-    return Direction::nowhere;
-}
-
-}  // namespace
-
-GridRef Coord::square() const { return {round_axis(x), round_axis(y)}; }
-
-Direction::Direction(int index) {
-    switch (index) {
-    case 0: *this = up; break;
-    case 1: *this = left; break;
-    case 2: *this = down; break;
-    case 3: *this = right; break;
-    default: *this = nowhere; break;
-    }
-}
-
-int Direction::angle() const {
-    if (*this == left) return 1;
-    if (*this == down) return 2;
-    if (*this == right) return 3;
-    return 0;
-}
-
-Direction quantize(GridRef v) { return quantize_xy(v.x, v.y); }
-Direction quantize(Coord v) { return quantize_xy(v.x, v.y); }
-
 void write_u8(std::ostream& os, unsigned v) { os.put(static_cast<char>(v & 0xff)); }
 
 void write_u16(std::ostream& os, unsigned v) {

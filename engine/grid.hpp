@@ -79,7 +79,8 @@ struct Direction {
     constexpr Direction() = default;
     constexpr Direction(std::int32_t dx, std::int32_t dy) : x(dx), y(dy) {}
     constexpr explicit Direction(GridRef v) : x(v.x), y(v.y) {}  // not normalised
-    explicit Direction(int index);                              // 0-3, anything else nowhere
+    constexpr explicit Direction(int index)                     // 0-3, anything else nowhere
+        : x(index == 1 ? -1 : index == 3 ? 1 : 0), y(index == 0 ? 1 : index == 2 ? -1 : 0) {}
 
     static const Direction up;
     static const Direction left;
@@ -88,7 +89,12 @@ struct Direction {
     static const Direction nowhere;
 
     // 0-3 for up, left, down, right; every other vector (nowhere too) gives 0.
-    int angle() const;
+    constexpr int angle() const {
+        if (y == 0 && x == -1) return 1;
+        if (x == 0 && y == -1) return 2;
+        if (y == 0 && x == 1) return 3;
+        return 0;
+    }
 
     constexpr GridRef to_gridref() const { return {x, y}; }
 
@@ -104,9 +110,28 @@ inline constexpr Direction Direction::nowhere{0, 0};
 constexpr GridRef operator+(GridRef g, Direction d) { return {g.x + d.x, g.y + d.y}; }
 constexpr GridRef operator-(GridRef g, Direction d) { return {g.x - d.x, g.y - d.y}; }
 
+namespace detail {
+constexpr std::int32_t round_axis(std::int32_t p) {
+    const std::int64_t s = std::int64_t(p) + EngineConfig::subdiv / 2;
+    std::int64_t q = s / EngineConfig::subdiv;  // truncates toward zero
+    if (s < 0) --q;
+    return static_cast<std::int32_t>(q);
+}
+
+constexpr Direction quantize_xy(std::int64_t x, std::int64_t y) {
+    const std::int64_t ax = x < 0 ? -x : x;
+    const std::int64_t ay = y < 0 ? -y : y;
+    if (ax > ay) return {x > 0 ? 1 : -1, 0};
+    if (ay > ax) return {0, y > 0 ? 1 : -1};
+    return Direction::nowhere;
+}
+}  // namespace detail
+
+inline GridRef Coord::square() const { return {detail::round_axis(x), detail::round_axis(y)}; }
+
 // The unit step of the dominant axis; nowhere when both axes are equal in size.
-Direction quantize(GridRef v);
-Direction quantize(Coord v);
+constexpr Direction quantize(GridRef v) { return detail::quantize_xy(v.x, v.y); }
+constexpr Direction quantize(Coord v) { return detail::quantize_xy(v.x, v.y); }
 
 using KeyVal = std::map<std::string, std::string>;
 

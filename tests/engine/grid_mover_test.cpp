@@ -193,6 +193,19 @@ TEST_F(GridMoverTest, FindsMovers) {
     EXPECT_EQ(gm_at(map, {2, 2}), second);
     EXPECT_EQ(gm_at(map, {1, 1}), nullptr);
     EXPECT_EQ(gm_at(map, {-5, 9}), nullptr);
+
+    // The cell keeps its standing mover as movers leave, die and are deleted.
+    second->set_location({1, 1});
+    EXPECT_EQ(gm_at(map, {1, 1}), second);
+    EXPECT_EQ(gm_at(map, {2, 2}), first);
+    first->die();
+    EXPECT_EQ(gm_at(map, {2, 2}), nullptr);
+    GridMover* third = static_cast<GridMover*>(kinds().block->spawn(map, {1, 1}).get_entity_pointer());
+    EXPECT_EQ(gm_at(map, {1, 1}), third);
+    map->remove_entity(third);
+    EXPECT_EQ(gm_at(map, {1, 1}), second);
+    map->remove_entity(second);
+    EXPECT_EQ(gm_at(map, {1, 1}), nullptr);
 }
 
 TEST_F(GridMoverTest, CanWalkAsksTheCellAndTheMoversEnteringIt) {
