@@ -252,6 +252,20 @@ std::string identity(const std::string& text, std::uint64_t salt) {
     return out;
 }
 
+// Metadata is written one pair per line ("title V" or "meta KEY V"): a key is
+// one word and a value holds no line break and no surrounding blanks. The
+// compiler refuses by this same rule what the decompiler could not write back.
+void check_meta(const std::string& key, const std::string& value, int line) {
+    const bool word = !key.empty() && key.find_first_of(" \t\r\n\v\f") == std::string::npos;
+    const char* fault = !word                                               ? "a key of other than one word"
+                        : value.find_first_of("\r\n") != std::string::npos ? "a line break in the value"
+                        : trim(value) != value                              ? "blanks around the value"
+                                                                            : nullptr;
+    if (fault)
+        throw LevelError(line, std::string("metadata that a text level cannot hold: ") + fault +
+                                   (key == "PN" ? " of the title" : word ? " of " + key : std::string()));
+}
+
 }  // namespace
 
 TextLevel compile_level(const std::string& text) {
@@ -322,10 +336,14 @@ TextLevel compile_level(const std::string& text) {
             version = static_cast<int>(parse_int(rest, ln, "version"));
             if (version < 0 || version > max_version) throw LevelError(ln, "version must be 0-17");
         } else if (key == "title") {
+            check_meta("PN", rest, ln);
             meta["PN"] = rest;
         } else if (key == "meta") {
-            if (ws.size() < 2) throw LevelError(ln, "expected: meta KEY VALUE");
-            meta[ws[1]] = trim(rest.substr(ws[1].size()));
+            const std::string name = rest.substr(0, rest.find_first_of(" \t"));
+            if (name.empty()) throw LevelError(ln, "expected: meta KEY VALUE");
+            const std::string value = trim(rest.substr(name.size()));
+            check_meta(name, value, ln);
+            meta[name] = value;
         } else if (key == "generator") {
             if (ws.size() != 4) throw LevelError(ln, "expected: generator W1 W2 W3");
             for (int k = 1; k <= 3; ++k) {
@@ -464,15 +482,6 @@ std::string describe(Map* map, GridRef g, Entity& e) {
     return same ? named : a->name + "(record=" + to_hex(saved.str()) + ")";
 }
 
-// Metadata is written one pair per line: keys are single words and values
-// keep no surrounding blanks.
-const std::string& checked_meta(const std::string& v, bool is_key) {
-    const bool bad = v.find_first_of("\r\n") != std::string::npos || trim(v) != v ||
-                     (is_key && (v.empty() || v.find_first_of(" \t") != std::string::npos));
-    if (bad) throw LevelError(0, "metadata that a text level cannot hold: " + v);
-    return v;
-}
-
 }  // namespace
 
 std::string decompile_level(Map* map) {
@@ -483,10 +492,11 @@ std::string decompile_level(Map* map) {
     // Without "anonymous" the compiler would give the map the identities it lacks.
     if (!map->keyval.count("ID") || !map->keyval.count("IN")) out << "anonymous\n";
     for (const auto& [k, v] : map->keyval) {
+        check_meta(k, v, 0);
         if (k == "PN")
-            out << "title " << checked_meta(v, false) << "\n";
+            out << "title " << v << "\n";
         else
-            out << "meta " << checked_meta(k, true) << " " << checked_meta(v, false) << "\n";
+            out << "meta " << k << " " << v << "\n";
     }
     std::ostringstream gen;
     gen << map->rng;

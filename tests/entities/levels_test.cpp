@@ -4,6 +4,9 @@
 
 #include <filesystem>
 #include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/Archetype.hpp"
 #include "engine/MapFile.hpp"
@@ -112,6 +115,47 @@ TEST(TextLevel, ReportsFaultsWithTheirLine) {
             EXPECT_EQ(e.line, c.line) << c.text << " -> " << e.what();
             EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << e.what();
         }
+    }
+}
+
+// Metadata is one pair per line: what the decompiler could not write back is
+// refused by the compiler with its line, and by the decompiler.
+TEST(TextLevel, MetadataALineCannotHoldIsRefused) {
+    const std::string grid = "legend\n. Floor\ngrid\n.\n";
+    const struct {
+        std::string line;
+        const char* says;
+    } cases[] = {
+        {"title Small\rroom", "a line break in the value of the title"},
+        {"title Small room\r\r", "a line break in the value of the title"},  // one \r is the line end
+        {"meta PID 7\r8", "a line break in the value of PID"},
+        {"meta PID\r 7", "a key of other than one word"},
+        {"meta P\vID 7", "a key of other than one word"},
+        {"meta", "expected: meta KEY VALUE"},
+        {std::string("title D\xff_@\0\r)\x90Pe", 16), "a line break in the value of the title"},
+    };
+    for (const auto& c : cases) {
+        const std::string text = "version 17\n" + c.line + "\n" + grid;
+        try {
+            compile_level(text);
+            ADD_FAILURE() << "accepted: " << c.line;
+        } catch (const LevelError& e) {
+            EXPECT_EQ(e.line, 2) << c.line << " -> " << e.what();
+            EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << e.what();
+        }
+    }
+
+    // What it accepts comes back whole, however odd.
+    levels::TextLevel odd = compile_level("title \vSmall\x01 room\r\nmeta PID \f7\n" + grid);
+    const std::string bytes = save_map_bytes(odd.map.get());
+    EXPECT_EQ(odd.map->keyval.at("PN"), "\vSmall\x01 room");
+    EXPECT_EQ(levels::compile_level_bytes(levels::decompile_level(odd.map.get())), bytes);
+
+    for (const auto& [key, value] : std::vector<std::pair<std::string, std::string>>{
+             {"PN", "Small\nroom"}, {"PN", " Small room"}, {"Two words", "7"}, {"", "7"}}) {
+        levels::TextLevel level = compile_level(grid);
+        level.map->keyval[key] = value;
+        EXPECT_THROW(levels::decompile_level(level.map.get()), LevelError) << key << "=" << value;
     }
 }
 
