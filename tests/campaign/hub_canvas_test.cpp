@@ -58,7 +58,9 @@ TEST_F(HubCanvasTest, AFrameDrawsTheHubsMeshesWithTheirLooks) {
             EXPECT_FLOAT_EQ(d.y(), 5);
         }
     }
-    EXPECT_EQ(overlays, 2);  // levels 1 and 7; 101 and 202 are at-once markers
+    // Levels 1 and 7, each overlay's two faces (101 and 202 are at-once
+    // markers).
+    EXPECT_EQ(overlays, 4);
     EXPECT_EQ(pads, 1);      // the locked pad is not drawn
     EXPECT_EQ(h.scene->meshes[h.scene->find_mesh("JumpPad")].mat, h.pad_mat);
 

@@ -32,12 +32,13 @@ Scene shipped_hub() {
 
 TEST(HubGround, EveryStopStandsOnASlabAndEverySlabCarriesAStop) {
     const Scene s = shipped_hub();
-    const int isle = s.find_mesh("Isle");
-    ASSERT_GE(isle, 0);
-    // A ground slab is the unit slab stretched along x and y by its matrix.
+    ASSERT_GE(s.find_mesh("Isle"), 0);
+    // A ground slab is a unit slab stretched along x and y by its matrix;
+    // each size of slab has a mesh of its own, "Isle", "Isle1" and on.
+    auto ground = [&](int mesh) { return mesh >= 0 && s.meshes[std::size_t(mesh)].name.starts_with("Isle"); };
     std::vector<Slab> slabs;
     for (const Object& o : s.objects)
-        if (o.mesh == isle) {
+        if (ground(o.mesh)) {
             const float hx = std::abs(o.matrix[0]) / 2, hy = std::abs(o.matrix[5]) / 2;
             slabs.push_back({std::string(o.get_name()), o.x() - hx, o.y() - hy, o.x() + hx, o.y() + hy});
         }

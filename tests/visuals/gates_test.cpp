@@ -79,9 +79,10 @@ TEST_F(GatesTest, TeleportPadsSitAboveTheirFloor) {
 TEST_F(GatesTest, TeamFloorsDifferInTheirButtonsTurn) {
     preview("Team1");
     preview("Team2");
-    ASSERT_EQ(rec.meshes(), std::vector<int>({565, 564, 565, 564}));
+    // The floor, then the button's bright top and dark underside.
+    ASSERT_EQ(rec.meshes(), std::vector<int>({565, 564, 564, 565, 564, 564}));
     EXPECT_NEAR(rec.draws[1].transform[0], 1, 1e-5) << "Team1 upright";
-    EXPECT_NEAR(rec.draws[3].transform[0], -1, 1e-5) << "Team2 upside down";
+    EXPECT_NEAR(rec.draws[4].transform[0], -1, 1e-5) << "Team2 upside down";
 }
 
 TEST_F(GatesTest, SwitchersShowThePegStateAtOnce) {

@@ -46,10 +46,75 @@ const char* const kMeshNames[kMeshCount] = {"LevelMarker", "Nubbin", "JumpPad", 
                                             "Dock", "LockedDock", "Asteroid1", "POPath", "Isle", "Sky",
                                             "Nebula"};
 
+constexpr float kSkyRepeat = 4;
+
+// Ground under a group of stops: one solid, a grass top and an earth side
+// that share the rim, so that no edge of the top stands out over nothing
+// and no gap opens between top and side. It is built at unit size for its
+// object's matrix to stretch to the slab; its corners are rounded by
+// kCornerRadius world units whatever the stretch, so each slab size has a
+// mesh of its own.
+constexpr float kCornerRadius = 1.0f;
+
+Mesh ground_mesh(float sx, float sy) {
+    const float rx = std::min(0.5f, kCornerRadius / sx), ry = std::min(0.5f, kCornerRadius / sy);
+    constexpr int kCornerSteps = 12;
+    // The rim, counter-clockwise seen from above: a quarter circle (at
+    // world size) round each corner, from the north-east one on.
+    std::vector<std::pair<float, float>> rim;
+    for (int c = 0; c < 4; ++c) {
+        const float cx = (c == 0 || c == 3) ? 0.5f - rx : rx - 0.5f, cy = c < 2 ? 0.5f - ry : ry - 0.5f;
+        for (int k = 0; k <= kCornerSteps; ++k) {
+            const float a = (c + float(k) / kCornerSteps) * std::numbers::pi_v<float> / 2;
+            rim.emplace_back(cx + rx * std::cos(a), cy + ry * std::sin(a));
+        }
+    }
+    // The side from the rim down: a short cliff, then the underside
+    // narrowing to its keel (outline scale, height in world units).
+    // The top lies a little below the stops' height, so that the pads and
+    // shadows drawn flat at that height are never lost in it.
+    const std::pair<float, float> rings[] = {{1, -0.02f}, {1, -0.3f}, {0.85f, -0.7f}, {0.5f, -1.2f}, {0.15f, -1.5f}};
+    Mesh m = {MeshPart{"GrassWorld", "", {}}, MeshPart{"Ground", "", {}}};
+    Geo &top = m[0].geo, &side = m[1].geo;
+    auto at = [](std::pair<float, float> p, std::pair<float, float> ring) {
+        return V3{p.first * ring.first, p.second * ring.first, ring.second};
+    };
+    auto uv = [](V3 a, V3 b) { return std::array<float, 6>{0.5f, 0.5f, a.x + 0.5f, a.y + 0.5f, b.x + 0.5f, b.y + 0.5f}; };
+    const std::size_t n = rim.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto a = rim[i], b = rim[(i + 1) % n];
+        top.flat({0, 0, rings[0].second}, at(a, rings[0]), at(b, rings[0]), uv(at(a, rings[0]), at(b, rings[0])));
+        for (std::size_t r = 0; r + 1 < std::size(rings); ++r)
+            side.quad(at(a, rings[r + 1]), at(b, rings[r + 1]), at(b, rings[r]), at(a, rings[r]));
+        const auto keel = rings[std::size(rings) - 1];
+        side.flat({0, 0, keel.second}, at(b, keel), at(a, keel), uv(at(b, keel), at(a, keel)));
+    }
+    return m;
+}
+
+// The marker's ring: its profile walked from the outer foot over the top
+// and down into the cup, each step a band of quads facing out of the
+// solid, then the cup's floor below the overlay's top face.
+void marker_ring(Geo& g) {
+    constexpr int kSegments = 32;
+    const std::pair<float, float> profile[] = {{0.4f, 0}, {0.36f, 0.07f}, {0.2f, 0.07f}, {0.17f, 0.015f}};
+    const float pi2 = 2 * std::numbers::pi_v<float>;
+    auto at = [](std::pair<float, float> p, float a) { return V3{p.first * std::cos(a), p.first * std::sin(a), p.second}; };
+    for (std::size_t k = 0; k + 1 < std::size(profile); ++k)
+        for (int i = 0; i < kSegments; ++i) {
+            const float a0 = pi2 * i / kSegments, a1 = pi2 * (i + 1) / kSegments;
+            g.quad(at(profile[k], a0), at(profile[k], a1), at(profile[k + 1], a1), at(profile[k + 1], a0));
+        }
+    g.disc(0, 0, profile[std::size(profile) - 1].first, profile[std::size(profile) - 1].second, kSegments);
+}
+
 std::vector<Mesh> hub_meshes() {
     std::vector<Mesh> m(kMeshCount);
+    // A marker is a low ring round a cup in which the overlay (pack mesh
+    // 564, a button a little thicker than the cup is deep) shows the face
+    // the drawing turns up: bright when the level is won, dark when not.
     m[kMarker] = {MeshPart{"level14", "", {}}, MeshPart{"RoundShadowUnlit", "", {}}};
-    m[kMarker][0].geo.frustum(0, 0, 0.4f, 0.3f, 0, 0.15f, 16);
+    marker_ring(m[kMarker][0].geo);
     m[kMarker][1].geo.plate(0.6f, 0.6f, 0.01f);
     m[kNubbin] = {MeshPart{"team", "", {}}};
     m[kNubbin][0].geo.frustum(0, 0, 0.18f, 0.1f, 0, 0.08f, 10);
@@ -73,12 +138,16 @@ std::vector<Mesh> hub_meshes() {
     // matrix turns and stretches it between the two stops it joins.
     m[kPath] = {MeshPart{"Path", "", {}}};
     m[kPath][0].geo.quad({-0.5f, -0.1f, 0.02f}, {0.5f, -0.1f, 0.02f}, {0.5f, 0.1f, 0.02f}, {-0.5f, 0.1f, 0.02f});
-    // Ground under a group of stops: a unit slab, stretched by its matrix.
-    m[kIsle] = {MeshPart{"GrassWorld", "", {}}, MeshPart{"Ground", "", {}}};
-    m[kIsle][0].geo.plate(0.5f, 0.5f, 0);
-    m[kIsle][1].geo.frustum(0, 0, 0.5f, 0.2f, -0.01f, -1.5f, 16, false);
+    // The ground meshes (kIsle and any after kMeshCount) are made per slab
+    // size by ground_mesh().
+    // The sky repeats its starfield kSkyRepeat times each way, so that a star
+    // is a small point on the screen instead of a magnified texel.
     m[kSky] = {MeshPart{"OverworldBG", "", {}}};
     m[kSky][0].geo.plate(60, 60, -20);
+    for (Vertex& v : m[kSky][0].geo.verts) {
+        v.u *= kSkyRepeat;
+        v.v *= kSkyRepeat;
+    }
     m[kNebula] = {MeshPart{"nebula", "", {}}};
     m[kNebula][0].geo.plate(45, 45, -15);
     return m;
@@ -145,8 +214,12 @@ public:
         Object g{name, kIsle, (x0 + x1) / 2, (y0 + y1) / 2, 0};
         g.sx = x1 - x0;
         g.sy = y1 - y0;
+        g.mesh = ground_mesh_of(g.sx, g.sy);
         objects.push_back(g);
     }
+    // Slab sizes in the order their meshes were made: the first is kIsle,
+    // the others follow the named meshes.
+    std::vector<std::pair<float, float>> ground_sizes;
     void rock(const std::string& name, float x, float y, float r) {
         Object o{name, kAsteroid, x, y, 0};
         o.sx = o.sy = r;
@@ -160,6 +233,13 @@ public:
     }
 
 private:
+    unsigned ground_mesh_of(float sx, float sy) {
+        for (std::size_t k = 0; k < ground_sizes.size(); ++k)
+            if (std::abs(ground_sizes[k].first - sx) < 0.01f && std::abs(ground_sizes[k].second - sy) < 0.01f)
+                return k == 0 ? kIsle : static_cast<unsigned>(kMeshCount + k - 1);
+        ground_sizes.emplace_back(sx, sy);
+        return ground_mesh_of(sx, sy);
+    }
     static bool segment_end(const Object& o) { return o.mesh == kMarker || o.mesh == kNubbin; }
 };
 
@@ -392,10 +472,21 @@ void build_hub_scene(Pack& pack, const Sources&) {
     check(h);
 
     ByteWriter w;
-    const std::vector<Mesh> meshes = hub_meshes();
-    w.u8(kMeshCount);
-    for (unsigned i = 0; i < kMeshCount; ++i) {
-        w.short_string(kMeshNames[i]);
+    std::vector<Mesh> meshes = hub_meshes();
+    std::vector<std::string> names(kMeshNames, kMeshNames + kMeshCount);
+    for (std::size_t k = 0; k < h.ground_sizes.size(); ++k) {
+        Mesh ground = ground_mesh(h.ground_sizes[k].first, h.ground_sizes[k].second);
+        if (k == 0) {
+            meshes[kIsle] = std::move(ground);
+        } else {
+            meshes.push_back(std::move(ground));
+            names.push_back("Isle" + std::to_string(k));
+        }
+    }
+    if (meshes.size() > 255) throw std::runtime_error("hub: too many meshes");
+    w.u8(static_cast<unsigned>(meshes.size()));
+    for (std::size_t i = 0; i < meshes.size(); ++i) {
+        w.short_string(names[i]);
         write_mesh(w, meshes[i]);
     }
     w.u16(static_cast<unsigned>(h.objects.size()));

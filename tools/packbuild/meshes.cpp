@@ -346,7 +346,22 @@ std::map<int, Mesh> meshes() {
                   }
               })};
     m[565] = {named("team", [](Geo& g) { g.box({-0.45f, -0.45f, -0.03f}, {0.45f, 0.45f, 0.02f}, false); })};
-    m[564] = {named("team-button", [](Geo& g) { g.cylinder(0, 0, 0.151f, -0.024f, 0.024f, 16); })};
+    // A button with two faces: drawn upright it shows its bright top, turned
+    // over its dark underside (the hub's markers show a won level so).
+    m[564] = {named("team-button", [](Geo& g) {
+                  g.cylinder(0, 0, 0.151f, -0.024f, 0.024f, 24, false);
+                  g.disc(0, 0, 0.151f, 0.024f, 24);
+              }),
+              named("Lock", [](Geo& g) {
+                  const std::size_t from = g.verts.size();
+                  g.disc(0, 0, 0.151f, 0.024f, 24);
+                  for (std::size_t i = from; i < g.verts.size(); ++i) {
+                      g.verts[i].p.z = -g.verts[i].p.z;
+                      g.verts[i].n.z = -g.verts[i].n.z;
+                  }
+                  // Turned over, the winding must flip too.
+                  for (std::size_t i = from; i < g.verts.size(); i += 3) std::swap(g.verts[i + 1], g.verts[i + 2]);
+              })};
     m[586] = {named("Machine", [](Geo& g) { g.box({-0.5f, -0.5f, 0}, {0.5f, 0.5f, 0.448f}); }),
               named("Screen", [](Geo& g) { g.box({-0.35f, -0.35f, 0.448f}, {0.35f, 0.35f, 0.498f}, false); })};
     m[655] = {named("Machine", [](Geo& g) { g.box({-0.4f, -0.4f, 0}, {0.4f, 0.4f, 0.6f}); }),

@@ -278,6 +278,26 @@ Painter starfield(Rgba top, Rgba bottom, std::uint32_t seed) {
     };
 }
 
+// The hub's sky, repeated across its plate: one even colour (a gradient
+// would repeat as bands) with round stars of a few sizes and brightnesses,
+// each well inside its cell so that the copies join unseen.
+Painter sky_tile(Rgba base, std::uint32_t seed) {
+    constexpr int kCells = 48;
+    return [=](float u, float v) {
+        Rgba c = base;
+        const int sx = static_cast<int>(u * kCells), sy = static_cast<int>(v * kCells);
+        if (hash01(sx, sy, seed) > 0.95f) {
+            const float r = 0.2f + 0.25f * hash01(sx, sy, seed + 2);  // radius, in cells
+            const float ox = 0.5f + (0.48f - r) * (2 * hash01(sx, sy, seed + 3) - 1);
+            const float oy = 0.5f + (0.48f - r) * (2 * hash01(sx, sy, seed + 4) - 1);
+            const float d = std::hypot(u * kCells - sx - ox, v * kCells - sy - oy) / r;
+            const float k = (0.5f + 0.5f * hash01(sx, sy, seed + 1)) * (1 - smooth(0.2f, 1.0f, d));
+            c = mix(c, rgb(1, 1, 1), k);
+        }
+        return c;
+    };
+}
+
 // Facets for the gem program, which tints them itself.
 Painter facets(std::uint32_t seed) {
     return [=](float u, float v) {
@@ -321,7 +341,8 @@ std::vector<Recipe> recipes() {
         {273, 32, 32, 0, grain(rgb(0.8f, 0.76f, 0.7f), 0.3f, 273)},
         {318, 32, 32, 0, grain(rgb(0.78f, 0.8f, 0.75f), 0.3f, 318)},
         {471, 32, 32, 0, grain(rgb(0.8f, 0.8f, 0.72f), 0.3f, 471)},
-        {389, 32, 32, 0, tiles(rgb(0.45f, 0.7f, 0.45f), kJoint, 1, 389)},
+        // the hub's markers: warm stone that stands out on grass
+        {389, 32, 32, 0, grain(rgb(0.82f, 0.72f, 0.5f), 0.2f, 389)},
         {246, 32, 32, 0, grain(rgb(0.8f, 0.9f, 0.8f), 0.2f, 246)},
         {424, 32, 32, 0, floor_mark(rgb(0.3f, 0.55f, 1), annulus(0.3f, 0.06f), 424)},
         {515, 32, 32, 0, grain(rgb(0.8f, 0.85f, 1), 0.2f, 515)},
@@ -382,7 +403,7 @@ std::vector<Recipe> recipes() {
              return line ? rgb(1, 1, 1, 0.8f) : rgb(0, 0, 0, 0);
          }},
         {514, 32, 32, kClampUV, ring(rgb(0.7f, 0.3f, 1), 0.7f, 0.3f)},
-        {301, 256, 256, 0, starfield(rgb(0.02f, 0.03f, 0.12f), rgb(0.05f, 0.05f, 0.2f), 301)},
+        {301, 512, 512, 0, sky_tile(rgb(0.035f, 0.04f, 0.16f), 301)},
         {365, 32, 32, kClampV, [](float u, float v) {
              const bool dash = std::fmod(u * 4, 1.0f) < 0.6f && std::fabs(v - 0.5f) < 0.2f;
              return dash ? rgb(1, 0.9f, 0.5f, 1) : rgb(1, 0.9f, 0.5f, 0);
