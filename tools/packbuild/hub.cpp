@@ -138,8 +138,9 @@ std::vector<Mesh> hub_meshes() {
     // matrix turns and stretches it between the two stops it joins.
     m[kPath] = {MeshPart{"Path", "", {}}};
     m[kPath][0].geo.quad({-0.5f, -0.1f, 0.02f}, {0.5f, -0.1f, 0.02f}, {0.5f, 0.1f, 0.02f}, {-0.5f, 0.1f, 0.02f});
-    // The ground meshes (kIsle and any after kMeshCount) are made per slab
+    // The ground (kIsle and the meshes after kMeshCount) is made per slab
     // size by ground_mesh().
+    //
     // The sky repeats its starfield kSkyRepeat times each way, so that a star
     // is a small point on the screen instead of a magnified texel.
     m[kSky] = {MeshPart{"OverworldBG", "", {}}};
@@ -234,11 +235,12 @@ public:
 
 private:
     unsigned ground_mesh_of(float sx, float sy) {
-        for (std::size_t k = 0; k < ground_sizes.size(); ++k)
-            if (std::abs(ground_sizes[k].first - sx) < 0.01f && std::abs(ground_sizes[k].second - sy) < 0.01f)
-                return k == 0 ? kIsle : static_cast<unsigned>(kMeshCount + k - 1);
-        ground_sizes.emplace_back(sx, sy);
-        return ground_mesh_of(sx, sy);
+        std::size_t k = 0;
+        while (k < ground_sizes.size() &&
+               (std::abs(ground_sizes[k].first - sx) > 0.01f || std::abs(ground_sizes[k].second - sy) > 0.01f))
+            ++k;
+        if (k == ground_sizes.size()) ground_sizes.emplace_back(sx, sy);
+        return k == 0 ? kIsle : static_cast<unsigned>(kMeshCount + k - 1);
     }
     static bool segment_end(const Object& o) { return o.mesh == kMarker || o.mesh == kNubbin; }
 };
