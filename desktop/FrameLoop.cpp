@@ -31,8 +31,15 @@ bool is_press(const SDL_Event& e) { return e.type == SDL_KEYDOWN || e.type == SD
 
 }  // namespace
 
-FrameLoop::FrameLoop(View& view, LoopClock& clock, Poll poll, Handle handle)
-    : view_(view), clock_(clock), poll_(std::move(poll)), handle_(std::move(handle)), previous_(clock.seconds()) {
+double frame_period(int refresh_hz) { return 1.0 / (refresh_hz > 0 ? refresh_hz : 60); }
+
+FrameLoop::FrameLoop(View& view, LoopClock& clock, Poll poll, Handle handle, Period period)
+    : view_(view),
+      clock_(clock),
+      poll_(std::move(poll)),
+      handle_(std::move(handle)),
+      period_(std::move(period)),
+      previous_(clock.seconds()) {
     view_.set_before_step([this](double moment) { hand_over_before(moment); });
 }
 
@@ -78,10 +85,22 @@ void FrameLoop::turn() {
     // The frame runs the rest of the time; a release that waits for its
     // press's step goes from the hook before the step after.
     view_.do_frame(float(dt));
+    pace(now);
 
     profiler::frame();
     profiler::begin(external_section);
     previous_ = now;
+}
+
+void FrameLoop::pace(double frame_start) {
+    const double period = period_ ? period_() : 0.0;
+    if (period <= 0) return;
+    const double spent = clock_.seconds() - frame_start;
+    // A swap that waited for the display ends the frame about a period after
+    // it began; the display's stated rate is rounded, so a frame within a
+    // sixteenth of a period counts as waited for. Waiting there too would
+    // push each frame later until one missed the display.
+    if (spent < period - period / 16) clock_.wait(period - spent);
 }
 
 void FrameLoop::hand_over_before(double moment) {

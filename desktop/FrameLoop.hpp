@@ -17,23 +17,32 @@ class View;
 
 // The loop's two clocks: a fine monotonic one for frame times, and the
 // window library's millisecond clock that stamps its events. Both run
-// together; only their differences count.
+// together; only their differences count. wait() lets the fine one run on.
 class LoopClock {
 public:
     virtual double seconds() = 0;
     virtual std::uint32_t event_ms() = 0;
+    virtual void wait(double seconds) = 0;
 
 protected:
     ~LoopClock() = default;
 };
 
+// The length of a frame at the display's refresh rate in Hz; a display
+// that does not say (0) counts as 60 Hz.
+double frame_period(int refresh_hz);
+
 class FrameLoop {
 public:
     using Poll = std::function<bool(SDL_Event&)>;
     using Handle = std::function<void(const SDL_Event&)>;
+    // The frame's length to keep to, in seconds; 0 leaves pacing to the buffer swap.
+    using Period = std::function<double()>;
 
-    // Takes the view's before-step hook for its lifetime.
-    FrameLoop(View& view, LoopClock& clock, Poll poll, Handle handle);
+    // Takes the view's before-step hook for its lifetime. With a period, a
+    // turn that ends early (a buffer swap that does not wait for the
+    // display) waits out the rest of its frame.
+    FrameLoop(View& view, LoopClock& clock, Poll poll, Handle handle, Period period = {});
     ~FrameLoop();
     FrameLoop(const FrameLoop&) = delete;
     FrameLoop& operator=(const FrameLoop&) = delete;
@@ -50,11 +59,13 @@ private:
     void hand_over_before(double moment);
     bool must_wait(const SDL_Event& e) const;
     void deliver(const SDL_Event& e);
+    void pace(double frame_start);
 
     View& view_;
     LoopClock& clock_;
     Poll poll_;
     Handle handle_;
+    Period period_;
     double previous_;
     bool first_ = true;
     std::deque<Pending> pending_;

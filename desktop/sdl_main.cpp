@@ -2,12 +2,15 @@
 
 #include <SDL.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
 
 #include "engine/View.hpp"
 #include "render/BgfxView.hpp"
+#include "render/view_state.hpp"
 #include "desktop/Desktop.hpp"
 #include "desktop/FrameLoop.hpp"
 #include "shell/Storage.hpp"
@@ -21,12 +24,24 @@ class SdlClock final : public qar::LoopClock {
 public:
     double seconds() override { return double(SDL_GetPerformanceCounter()) / double(SDL_GetPerformanceFrequency()); }
     std::uint32_t event_ms() override { return SDL_GetTicks(); }
+    void wait(double seconds) override { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); }
 };
+
+// The frame to keep to while vertical sync is wanted: the refresh of the
+// display that shows the window (it may move to another one).
+double wanted_frame_period(SDL_Window* window) {
+    if (!qar::g_vsync) return 0;
+    SDL_DisplayMode mode{};
+    const int display = SDL_GetWindowDisplayIndex(window);
+    const bool known = display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0;
+    return qar::frame_period(known ? mode.refresh_rate : 0);
+}
 
 }  // namespace
 
 int sdl_main(int argc, char** argv) {
     using namespace qar;
+    const auto started = std::chrono::steady_clock::now();
     g_argc = argc;
     g_argv = argv;
     seed_random_names();
@@ -56,7 +71,14 @@ int sdl_main(int argc, char** argv) {
     g_window_aspect_ratio = 16.0f / 9.0f;
 
     SdlClock clock;
-    FrameLoop loop(*view, clock, [](SDL_Event& e) { return SDL_PollEvent(&e) != 0; }, handle_event);
+    FrameLoop loop(
+        *view, clock, [](SDL_Event& e) { return SDL_PollEvent(&e) != 0; }, handle_event,
+        [window] { return wanted_frame_period(window); });
+    if (!g_quit_flag) {
+        loop.turn();
+        const std::chrono::duration<double, std::milli> start_up = std::chrono::steady_clock::now() - started;
+        qar::log << "First frame after " << long(start_up.count()) << " ms\n";
+    }
     while (!g_quit_flag) loop.turn();
     Desktop::stop();
     return 0;

@@ -105,10 +105,12 @@ inline constexpr const char* attrib_names[Attrib::Count] = {
     "a_texcoord2", "a_texcoord3", "a_texcoord4", "a_texcoord5", "a_texcoord6", "a_texcoord7"};
 
 struct ShaderRec {
-    GLuint id = 0;
+    GLuint id = 0;  // 0 until compiled: with the program cache, only a program missing from it compiles
     ShaderStage::Enum stage = ShaderStage::Vertex;
     int refs = 0;
     std::string name;
+    std::string source;      // kept until compiled
+    std::uint64_t hash = 0;  // of the whole entry
 };
 
 struct UniformSlot {
@@ -234,6 +236,9 @@ struct State {
     detail::EglContext egl;
 
     Caps caps;
+    DriverInfo driver;
+    ProgramCounts program_counts;
+    bool cache_programs = false;  // and the driver offers program binaries
     Stats stats;
     std::vector<ViewStats> view_stats;
     std::uint32_t debug = 0;
@@ -285,6 +290,19 @@ void release(const Memory* mem);
 std::uint16_t ratio_size(std::uint32_t size, BackbufferRatio::Enum ratio);
 // False, with a trace, before init.
 bool ready(const char* what);
+
+// Shaders and the program cache (shaders.cpp, program_cache.cpp).
+// Compiles a shader that is not compiled yet; false, reported, when it fails.
+bool compile_shader(ShaderRec& rec);
+std::uint64_t hash_bytes(const void* data, std::size_t size, std::uint64_t seed = 0xcbf29ce484222325ull);
+// The cache entry's id of a program of these two shaders on this driver.
+std::uint64_t program_cache_id(const ShaderRec& vs, const ShaderRec& fs);
+// A linked program made from the cached binary of `id`, or 0 when there is
+// none or the driver refuses it (then the caller compiles and stores anew).
+GLuint load_cached_program(std::uint64_t id, const ShaderRec& vs, const ShaderRec& fs);
+void store_program(std::uint64_t id, GLuint program, const ShaderRec& vs, const ShaderRec& fs);
+// Whether the driver can hand out program binaries at all.
+bool driver_offers_program_binaries();
 
 // Textures and frame buffers (textures.cpp).
 struct GlFormat {

@@ -57,6 +57,11 @@ std::uint16_t ratio_size(std::uint32_t size, BackbufferRatio::Enum ratio) {
 
 namespace {
 
+std::string gl_string(GLenum name) {
+    const auto* text = reinterpret_cast<const char*>(glGetString(name));
+    return text ? text : "";
+}
+
 void fill_caps() {
     Caps& c = s->caps;
     c = Caps{};
@@ -161,6 +166,12 @@ bool init(const Init& init) {
     trace("OpenGL %s, %s, %s\n", reinterpret_cast<const char*>(glGetString(GL_VERSION)),
           reinterpret_cast<const char*>(glGetString(GL_VENDOR)),
           reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
+    s->driver.renderer = gl_string(GL_RENDERER);
+    s->driver.version = gl_string(GL_VERSION);
+    // A driver without binary formats has nothing to cache: shaders compile as they come.
+    s->cache_programs = init.cache_programs && driver_offers_program_binaries();
+    s->program_counts.cache_in_use = s->cache_programs;
+    if (init.cache_programs && !s->cache_programs) trace("the driver offers no program binaries to cache\n");
 
     s->transient.assign(init.limits.transient_vb_size, 0);
     glGenVertexArrays(1, &s->vao);
@@ -260,6 +271,14 @@ const char* get_renderer_name(RendererType::Enum type) {
 }
 
 const Caps* get_caps() { return s ? &s->caps : nullptr; }
+const DriverInfo* get_driver_info() { return s ? &s->driver : nullptr; }
+const ProgramCounts* get_program_counts() { return s ? &s->program_counts : nullptr; }
+
+bool is_software_renderer(std::string_view renderer) {
+    for (const std::string_view name : {"llvmpipe", "softpipe", "swrast"})
+        if (renderer.find(name) != std::string_view::npos) return true;
+    return false;
+}
 const Stats* get_stats() { return s ? &s->stats : nullptr; }
 
 }  // namespace qar::gfx

@@ -27,6 +27,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "gfx/defines.hpp"
@@ -168,6 +169,8 @@ public:
     virtual void profiler_begin(const char* name, std::uint32_t abgr, const char* file, std::uint16_t line) {}
     virtual void profiler_begin_literal(const char* name, std::uint32_t abgr, const char* file, std::uint16_t line) {}
     virtual void profiler_end() {}
+    // The cache holds opaque entries by id (see Init::cache_programs): the
+    // size of an entry (0: none), the entry copied whole, an entry stored whole.
     virtual std::uint32_t cache_read_size(std::uint64_t id) { return 0; }
     virtual bool cache_read(std::uint64_t id, void* data, std::uint32_t size) { return false; }
     virtual void cache_write(std::uint64_t id, const void* data, std::uint32_t size) {}
@@ -213,6 +216,11 @@ struct Init {
     Limits limits;
     CallbackI* callback = nullptr;  // null: reports go to standard error
     PlatformData platform_data;     // used when it names a context or window; else set_platform_data's
+    // The callback's cache_* keep linked programs from one run to the next
+    // (as the driver's own binaries, when it offers any). A shader is then
+    // compiled only when a program needs it and is not in the cache, so a
+    // compile error is reported by create_program rather than create_shader.
+    bool cache_programs = false;
 };
 
 bool init(const Init& init = {});
@@ -256,6 +264,27 @@ struct Caps {
     } limits;
 };
 const Caps* get_caps();
+
+// The driver as the context names it (GL_RENDERER, GL_VERSION); empty before init.
+struct DriverInfo {
+    std::string renderer;
+    std::string version;
+};
+const DriverInfo* get_driver_info();
+// True for a renderer that draws on the processor (Mesa's llvmpipe, softpipe, swrast).
+bool is_software_renderer(std::string_view renderer);
+
+// Since init: whether programs are cached (asked for, and the driver has
+// binaries), shaders compiled, programs linked from them, programs taken
+// whole from the cache, and cached entries refused (damaged, stale, foreign).
+struct ProgramCounts {
+    bool cache_in_use = false;
+    std::uint32_t shaders_compiled = 0;
+    std::uint32_t programs_linked = 0;
+    std::uint32_t programs_from_cache = 0;
+    std::uint32_t cache_refused = 0;
+};
+const ProgramCounts* get_program_counts();
 
 struct ViewStats {
     char name[256] = {};

@@ -64,6 +64,28 @@ bool is_sampler(GLenum t) {
 
 // ------------------------------------------------------------- shaders
 
+bool compile_shader(ShaderRec& rec) {
+    if (rec.id) return true;
+    const bool vertex = rec.stage == ShaderStage::Vertex;
+    const GLuint id = glCreateShader(vertex ? GL_VERTEX_SHADER : GL_FRAGMENT_SHADER);
+    const GLchar* src = rec.source.data();
+    const auto len = GLint(rec.source.size());
+    glShaderSource(id, 1, &src, &len);
+    glCompileShader(id);
+    ++s->program_counts.shaders_compiled;
+    GLint ok = 0;
+    glGetShaderiv(id, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        report_fatal(Fatal::InvalidShader, std::string("failed to compile ") + (vertex ? "vertex" : "fragment") +
+                                               " shader:\n" + program_log(id, false));
+        glDeleteShader(id);
+        return false;
+    }
+    rec.id = id;
+    rec.source = {};
+    return true;
+}
+
 ShaderHandle create_shader(const Memory* mem) {
     ShaderHandle h;
     if (!ready("create_shader")) {
@@ -77,29 +99,45 @@ ShaderHandle create_shader(const Memory* mem) {
         release(mem);
         return h;
     }
-    const GLuint id = glCreateShader(entry.stage == ShaderStage::Vertex ? GL_VERTEX_SHADER : GL_FRAGMENT_SHADER);
-    const GLchar* src = entry.source.data();
-    const auto len = GLint(entry.source.size());
-    glShaderSource(id, 1, &src, &len);
-    glCompileShader(id);
-    release(mem);
-    GLint ok = 0;
-    glGetShaderiv(id, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-        report_fatal(Fatal::InvalidShader, std::string("failed to compile ") +
-                                               (entry.stage == ShaderStage::Vertex ? "vertex" : "fragment") +
-                                               " shader:\n" + program_log(id, false));
-        glDeleteShader(id);
-        return h;
-    }
     ShaderRec rec;
-    rec.id = id;
     rec.stage = entry.stage;
     rec.refs = 1;
+    rec.source = entry.source;
+    rec.hash = hash_bytes(mem->data, mem->size);
+    release(mem);
+    // With the program cache a shader waits for a program that is not cached.
+    if (!s->cache_programs && !compile_shader(rec)) return h;
+    const GLuint id = rec.id;
     h.idx = s->shaders.add(std::move(rec));
     if (!is_valid(h)) glDeleteShader(id);
     return h;
 }
+
+namespace {
+
+// Links a program from its shaders, compiling them first when they are not
+// yet; 0, reported, when either fails.
+GLuint link_program(ShaderRec& v, ShaderRec& f) {
+    if (!compile_shader(v) || !compile_shader(f)) return 0;
+    const GLuint id = glCreateProgram();
+    glAttachShader(id, v.id);
+    glAttachShader(id, f.id);
+    if (s->cache_programs) glProgramParameteri(id, GL_PROGRAM_BINARY_RETRIEVABLE_HINT, GL_TRUE);
+    glLinkProgram(id);
+    ++s->program_counts.programs_linked;
+    GLint ok = 0;
+    glGetProgramiv(id, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        const std::string names = (v.name.empty() ? std::string() : " \"" + v.name + "\"") +
+                                  (f.name.empty() ? std::string() : " \"" + f.name + "\"");
+        report_fatal(Fatal::InvalidShader, "failed to link program" + names + ":\n" + program_log(id, true));
+        glDeleteProgram(id);
+        return 0;
+    }
+    return id;
+}
+
+}  // namespace
 
 ProgramHandle create_program(ShaderHandle vs, ShaderHandle fs, bool destroy_shaders) {
     ProgramHandle h;
@@ -114,22 +152,18 @@ ProgramHandle create_program(ShaderHandle vs, ShaderHandle fs, bool destroy_shad
         }
         return h;
     }
-    const GLuint id = glCreateProgram();
-    glAttachShader(id, v->id);
-    glAttachShader(id, f->id);
-    glLinkProgram(id);
-    GLint ok = 0;
-    glGetProgramiv(id, GL_LINK_STATUS, &ok);
-    if (!ok) {
-        const std::string names = (v->name.empty() ? std::string() : " \"" + v->name + "\"") +
-                                  (f->name.empty() ? std::string() : " \"" + f->name + "\"");
-        report_fatal(Fatal::InvalidShader, "failed to link program" + names + ":\n" + program_log(id, true));
-        glDeleteProgram(id);
-        if (destroy_shaders) {
-            destroy(vs);
-            destroy(fs);
+    const std::uint64_t cache_id = s->cache_programs ? program_cache_id(*v, *f) : 0;
+    GLuint id = s->cache_programs ? load_cached_program(cache_id, *v, *f) : 0;
+    if (!id) {
+        id = link_program(*v, *f);
+        if (!id) {
+            if (destroy_shaders) {
+                destroy(vs);
+                destroy(fs);
+            }
+            return h;
         }
-        return h;
+        if (s->cache_programs) store_program(cache_id, id, *v, *f);
     }
 
     ProgramRec p;

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -38,6 +39,7 @@
 #include "render/view_state.hpp"
 #include "render/MeshMat.hpp"
 #include "campaign/Overworld.hpp"
+#include "shell/cache_store.hpp"
 #include "shell/diagnostics.hpp"
 #include "shell/log.hpp"
 #include "shell/system.hpp"
@@ -96,6 +98,30 @@ public:
         std::ofstream out(path, std::ios::binary | std::ios::trunc);
         if (out) out.write(static_cast<const char*>(data), size);
     }
+    // Linked programs, kept between runs so that a second start compiles no shader.
+    std::uint32_t cache_read_size(std::uint64_t id) override {
+        if (!programs_) return 0;
+        held_ = programs_->read(id);
+        held_id_ = id;
+        return std::uint32_t(held_.size());
+    }
+    bool cache_read(std::uint64_t id, void* data, std::uint32_t size) override {
+        const bool ok = id == held_id_ && size == held_.size();
+        if (ok) std::memcpy(data, held_.data(), size);
+        held_.clear();
+        return ok;
+    }
+    void cache_write(std::uint64_t id, const void* data, std::uint32_t size) override {
+        if (programs_) programs_->write(id, std::string_view(static_cast<const char*>(data), size));
+    }
+    void open_program_cache() {
+        if (!programs_) programs_.emplace(system::get_programs_cache_dir());
+    }
+
+private:
+    std::optional<CacheStore> programs_;
+    std::string held_;
+    std::uint64_t held_id_ = 0;
 };
 
 BgfxCallbacks g_callbacks;
@@ -104,6 +130,8 @@ bool start_renderer() {
     gfx::Init init;
     init.type = gfx::RendererType::OpenGL;
     init.callback = &g_callbacks;
+    init.cache_programs = true;
+    g_callbacks.open_program_cache();
     init.resolution.width = std::uint32_t(g_bgfx_width > 0 ? g_bgfx_width : 1);
     init.resolution.height = std::uint32_t(g_bgfx_height > 0 ? g_bgfx_height : 1);
     if (g_window) {
@@ -220,6 +248,7 @@ BgfxView::BgfxView(Game* game) {
         if (!start_renderer()) throw std::runtime_error("Could not create renderer");
     }
     g_directx = false;  // the layer renders with OpenGL only
+    default_resolution_for_renderer(gfx::is_software_renderer(gfx::get_driver_info()->renderer));
     g_render_cap_string = gfx::get_renderer_type() == gfx::RendererType::OpenGL ? "OpenGL" : "Unknown";
     annotate_capabilities();
 

@@ -38,6 +38,8 @@ void register_once(T*& slot, Args&&... args) {
     add_option(slot);
 }
 
+BgfxResolutionOption* resolution_option = nullptr;
+
 }  // namespace
 
 BgfxResolutionOption::BgfxResolutionOption()
@@ -54,6 +56,11 @@ void BgfxResolutionOption::set(std::string value) {
 const std::vector<std::string>* SimpleBool::get_choices() const {
     static const std::vector<std::string> choices{"Enabled", "Disabled"};
     return &choices;
+}
+
+void BgfxResolutionOption::set_default(std::string value) {
+    default_ = std::move(value);
+    loaded();
 }
 
 void SimpleBool::set(std::string value) {
@@ -82,8 +89,13 @@ void configure_compositor() {
 }
 
 void init_bgfx_options_pre_init() {
-    static BgfxResolutionOption* resolution = nullptr;
-    register_once(resolution);
+    register_once(resolution_option);
+    resolution_option->set_default("High");
+}
+
+void default_resolution_for_renderer(bool software) {
+    // Drawing on the processor, "High" costs more than twice "Low".
+    if (resolution_option) resolution_option->set_default(software ? "Low" : "High");
 }
 
 void init_bgfx_options_post_init() {

@@ -20,6 +20,8 @@ public:
     // Stores and saves the value, takes it into effect and reconfigures the
     // compositor. A value that is not a choice is kept but changes no scale.
     void set(std::string value) override;
+    // The choice in effect when none is stored; takes it into effect then.
+    void set_default(std::string value);
 };
 
 // A configuration option whose key is its title, with no choices of its own.
@@ -49,6 +51,9 @@ private:
 
 // Registers "Resolution" (before the renderer starts), which loads the stored choice.
 void init_bgfx_options_pre_init();
+// Once the renderer runs: on a software renderer the resolution is "Low"
+// unless the player stored a choice; else "High".
+void default_resolution_for_renderer(bool software);
 // Switches backgrounds and glow on, then registers "Backgrounds", "Glow
 // Effects" and "Internet", which load their stored values.
 void init_bgfx_options_post_init();

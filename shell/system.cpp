@@ -73,6 +73,10 @@ fs::path get_downloads_dir() {
     return make_private_dir(env_dir("XDG_CACHE_HOME", ".cache") / "Dromquilex" / "Downloads");
 }
 
+fs::path get_programs_cache_dir() {
+    return make_private_dir(env_dir("XDG_CACHE_HOME", ".cache") / "Dromquilex" / "Programs");
+}
+
 fs::path get_app_dir() {
     // An installed layout keeps its data in ../share/dromquilex beside bin/.
     const fs::path exe = executable_dir();

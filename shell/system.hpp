@@ -38,6 +38,7 @@ std::filesystem::path get_save_states_dir(); // user folder / "Save States", cre
 std::filesystem::path get_cache_dir();       // user folder / "Cache", created
 std::filesystem::path get_replay_path();     // user folder / "Replay", not created
 std::filesystem::path get_downloads_dir();   // private folder under $XDG_CACHE_HOME/Dromquilex
+std::filesystem::path get_programs_cache_dir(); // $XDG_CACHE_HOME/Dromquilex/Programs, private, created
 std::filesystem::path get_program_path();  // the running executable
 std::filesystem::path get_app_dir();         // the install folder
 std::filesystem::path get_static_config_dir();

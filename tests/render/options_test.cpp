@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "gfx/gfx.hpp"
 #include "render/Compositor.hpp"
 #include "service/HTTP.hpp"
 
@@ -59,6 +60,39 @@ TEST_F(RenderOptionsTest, StoredResolutionSetsTheScalesFromTheFirstFrame) {
     int listed = 0;
     for (int i = 0; i < count_options(); ++i) listed += get_option(i)->get_title() == "Resolution";
     EXPECT_EQ(listed, 1) << "a view built again lists its options once";
+}
+
+// A renderer that draws on the processor starts at "Low" unless the player
+// stored a choice; a hardware one keeps "High".
+TEST_F(RenderOptionsTest, ASoftwareRendererDefaultsToLowResolution) {
+    struct Case {
+        const char* renderer;
+        const char* stored;  // null: no line
+        const char* in_effect;
+    };
+    for (const Case& c : {Case{"llvmpipe (LLVM 15.0.6, 256 bits)", nullptr, "Low"},
+                          Case{"softpipe", "Ultra", "Low"},
+                          Case{"Mesa X11 swrast", nullptr, "Low"},
+                          Case{"llvmpipe (LLVM 15.0.6, 256 bits)", "High", "High"},
+                          Case{"llvmpipe (LLVM 15.0.6, 256 bits)", "Blurry Mess", "Blurry Mess"},
+                          Case{"AMD Radeon RX 6600 (radeonsi, navi23, LLVM 15.0.6)", nullptr, "High"},
+                          Case{"Mesa Intel(R) UHD Graphics 620 (KBL GT2)", "Low", "Low"}}) {
+        SCOPED_TRACE(std::string(c.renderer) + ", stored " + (c.stored ? c.stored : "nothing"));
+        SetUp();
+        if (c.stored) config["Resolution"] = c.stored;
+        testing::internal::CaptureStdout();
+        init_bgfx_options_pre_init();
+        default_resolution_for_renderer(gfx::is_software_renderer(c.renderer));
+        configure_compositor();
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(g_resolution_option, c.in_effect);
+        EXPECT_EQ(find("Resolution")->get(), c.in_effect);
+        EXPECT_EQ(config["Resolution"], c.stored ? c.stored : "") << "the default is not stored";
+    }
+    // A view started again without the software renderer is back at "High".
+    SetUp();
+    start();
+    EXPECT_EQ(g_resolution_option, "High");
 }
 
 TEST_F(RenderOptionsTest, ChangingResolutionMarksBuffersOnlyWhenTheScalesChange) {

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "shell/cache_store.hpp"
 #include "shell/files.hpp"
 #include "shell_fixture.hpp"
 
@@ -90,3 +91,31 @@ TEST_F(Files, DamagedFilesAndFoldersAreKeptAsideReplacingOlderOnes) {
 }
 
 }  // namespace
+
+// The cache folder's entries: file names from the id alone, written whole,
+// and read back only as the plain file they were written as.
+TEST_F(Files, CacheEntriesAreNamedByTheirIdAndWrittenWhole) {
+    const fs::path cache_dir = qar::system::get_programs_cache_dir();
+    EXPECT_EQ(cache_dir, fs::path(std::getenv("XDG_CACHE_HOME")) / "Dromquilex" / "Programs");
+    qar::CacheStore store(cache_dir);
+    const std::uint64_t id = 0x00ab'cdef'0123'4567ull;
+    EXPECT_EQ(store.read(id), "") << "missing";
+    ASSERT_TRUE(store.write(id, std::string("bin\0ary", 7)));
+    EXPECT_EQ(store.read(id), std::string("bin\0ary", 7));
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(cache_dir)) names.push_back(e.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"00abcdef01234567"});
+
+    fs::remove(store.path_of(id));
+    fs::create_directory(store.path_of(id));
+    EXPECT_EQ(store.read(id), "") << "a folder in the entry's place";
+    EXPECT_TRUE(store.write(id, "again"));  // the folder is set aside
+    EXPECT_EQ(store.read(id), "again");
+
+    // A store that cannot write stops trying for the run.
+    qar::CacheStore gone(cache_dir / "missing");
+    EXPECT_FALSE(gone.write(1, "x"));
+    fs::create_directory(cache_dir / "missing");
+    EXPECT_FALSE(gone.write(1, "x"));
+    EXPECT_FALSE(fs::exists(gone.path_of(1)));
+}

@@ -55,8 +55,13 @@ std::vector<KeyEvent> taps(const std::string& moves, const std::vector<std::uint
 class FakeClock final : public LoopClock {
 public:
     double t = 100.0;  // the clocks started long before the loop
+    std::vector<double> waits;
     double seconds() override { return t; }
     std::uint32_t event_ms() override { return std::uint32_t(t * 1000.0 + 0.5); }
+    void wait(double s) override {
+        waits.push_back(s);
+        t += s;
+    }
 };
 
 // What the renderer's view does with the game in each step, without drawing.
@@ -220,6 +225,80 @@ TEST(FrameLoop, AHeldKeyMovesAsFarAtEveryFrameRate) {
     EXPECT_LE(cells[0], 7);
     for (std::size_t i = 1; i < cells.size(); ++i)
         EXPECT_NEAR(cells[i], cells[0], 1) << frame_rates[i] << " frames/s";
+}
+
+// A frame that draws for `work` seconds, swap included, and notes the frame
+// times it is given.
+class TimedView final : public View {
+public:
+    TimedView(FakeClock& clock, double work) : clock_(clock), work_(work) {}
+    std::vector<float> frame_times;
+    std::string get_name() const override { return "paced"; }
+    std::string get_caps() const override { return {}; }
+    void* get_window_handle() const override { return nullptr; }
+    void start() override {}
+    void stop() override {}
+    void show_game() override {}
+    void show_menu(const std::string&) override {}
+    void show_overworld() override {}
+    void do_step(float) override {}
+    void interpolate(float) override {}
+    void do_frame(float dt) override {
+        frame_times.push_back(dt);
+        clock_.t += work_;
+    }
+    void enable_tracking() override {}
+    void disable_tracking() override {}
+    Map* get_map() const override { return nullptr; }
+
+private:
+    FakeClock& clock_;
+    double work_;
+};
+
+// A swap that returns at once is paced to the display's rate; one that
+// waited for the display, or a frame that took longer, is not held back.
+TEST(FrameLoop, AFrameThatEndsEarlyWaitsOutTheDisplaysPeriod) {
+    struct Case {
+        const char* what;
+        int refresh_hz;  // 0: the display does not say
+        double work;
+        double frame;  // the turns' length
+        bool waits;
+    } cases[] = {
+        {"no vsync, unknown rate", 0, 0.004, 1.0 / 60, true},
+        {"no vsync at 75 Hz", 75, 0.004, 1.0 / 75, true},
+        {"no vsync at 144 Hz", 144, 0.001, 1.0 / 144, true},
+        {"slow frame", 60, 0.020, 0.020, false},
+        {"swap waited for a display a little faster than it says", 60, 1.0 / 60.3, 1.0 / 60.3, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        View::reset_driver();
+        FakeClock clock;
+        TimedView view(clock, c.work);
+        FrameLoop loop(
+            view, clock, [](SDL_Event&) { return false; }, [](const SDL_Event&) {},
+            [&] { return frame_period(c.refresh_hz); });
+        const double start = clock.t;
+        for (int i = 0; i < 10; ++i) loop.turn();
+        EXPECT_NEAR(clock.t - start, 10 * c.frame, 1e-9);
+        EXPECT_EQ(clock.waits.size(), c.waits ? 10u : 0u);
+        // The game runs on at the paced rate.
+        ASSERT_EQ(view.frame_times.size(), 10u);
+        EXPECT_NEAR(view.frame_times.back(), c.frame, 1e-6);
+    }
+}
+
+TEST(FrameLoop, WithoutAPeriodTheSwapAloneSetsThePace) {
+    View::reset_driver();
+    FakeClock clock;
+    TimedView view(clock, 0.004);
+    for (FrameLoop::Period period : {FrameLoop::Period{}, FrameLoop::Period{[] { return 0.0; }}}) {
+        FrameLoop loop(view, clock, [](SDL_Event&) { return false; }, [](const SDL_Event&) {}, period);
+        for (int i = 0; i < 5; ++i) loop.turn();
+    }
+    EXPECT_TRUE(clock.waits.empty());
 }
 
 }  // namespace
