@@ -62,6 +62,7 @@ int sdl_main(int argc, char** argv) {
     // The renderer draws through the window library's own window and context,
     // so it is handed the window itself rather than a native handle.
     render::set_platform_window(window);
+    render::set_program_cache_dir(system::get_programs_cache_dir());
 
     Desktop::init(argc, argv);
     View* view = Desktop::get_view();

@@ -114,9 +114,8 @@ public:
     void cache_write(std::uint64_t id, const void* data, std::uint32_t size) override {
         if (programs_) programs_->write(id, std::string_view(static_cast<const char*>(data), size));
     }
-    void open_program_cache() {
-        if (!programs_) programs_.emplace(system::get_programs_cache_dir());
-    }
+    void keep_programs_in(const std::filesystem::path& dir) { programs_.emplace(dir); }
+    bool keeps_programs() const { return programs_.has_value(); }
 
 private:
     std::optional<CacheStore> programs_;
@@ -130,8 +129,7 @@ bool start_renderer() {
     gfx::Init init;
     init.type = gfx::RendererType::OpenGL;
     init.callback = &g_callbacks;
-    init.cache_programs = true;
-    g_callbacks.open_program_cache();
+    init.cache_programs = g_callbacks.keeps_programs();
     init.resolution.width = std::uint32_t(g_bgfx_width > 0 ? g_bgfx_width : 1);
     init.resolution.height = std::uint32_t(g_bgfx_height > 0 ? g_bgfx_height : 1);
     if (g_window) {
@@ -221,6 +219,8 @@ void bgfx_win_start() {}
 void bgfx_win_stop() {}
 
 void render::set_platform_window(SDL_Window* window) { g_window = window; }
+
+void render::set_program_cache_dir(const std::filesystem::path& dir) { g_callbacks.keep_programs_in(dir); }
 
 void render::reset(int width, int height, bool vsync) {
     g_bgfx_width = width;

@@ -7,6 +7,7 @@
 // and wipe on top and the user interface last. The object holds no state:
 // everything lives in program-wide variables (render/view_state.hpp) that
 // drawing routines, pages and off-screen views read directly.
+#include <filesystem>
 #include <string>
 
 #include "engine/View.hpp"
@@ -25,6 +26,9 @@ namespace render {
 void set_platform_window(SDL_Window* window);
 // Resizes the back buffer and sets vertical sync.
 void reset(int width, int height, bool vsync);
+// Keeps linked programs in this folder from one start to the next; given by
+// the shell before the view exists. Tools and tests keep none.
+void set_program_cache_dir(const std::filesystem::path& dir);
 }  // namespace render
 
 class BgfxView : public View {

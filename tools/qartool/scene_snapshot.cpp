@@ -19,6 +19,7 @@
 #include "render/Compositor.hpp"
 #include "render/TrackingCamera.hpp"
 #include "render/ambience.hpp"
+#include "render/options.hpp"
 #include "render/view_parts.hpp"
 #include "render/view_state.hpp"
 #include "shell/system.hpp"
@@ -116,6 +117,10 @@ Scene::Scene(int width, int height) {
     game_ = std::make_unique<Game>();
     install_routines();  // the game's own drawing routines, as the program installs them
     view_ = std::make_unique<BgfxView>(game_.get());
+    // Snapshots show the full resolution, though llvmpipe would start a
+    // player at "Low" (a stored choice still holds).
+    default_resolution_for_renderer(false);
+    configure_compositor();
     g_vsync = false;
     render::reset(width, height, false);
 }
