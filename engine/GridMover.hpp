@@ -73,6 +73,11 @@ public:
     virtual Force get_intent() const { return {}; }
     virtual bool pushable_by(const GridMover&) const { return false; }
     virtual bool is_rigid() const { return true; }
+    // True when get_force and get_intent draw nothing and change nothing, so
+    // that asking them once or twice in a row gives the same answers; the
+    // resolver then runs a resting mover's rule once where it would run it
+    // twice.
+    virtual bool has_steady_answers() const { return false; }
     virtual void on_blocked() {}
     virtual void on_arrive() {}
     virtual void on_depart() {}
@@ -112,6 +117,7 @@ public:
     // The resolver's per-direction bits (grid_motion.hpp), by Direction::angle.
     std::array<std::uint8_t, 4> status{0, 0, 0, 0};
     bool ice_suppressed = false;
+    std::int8_t steady_kind = -1;  // has_steady_answers(), once known
 };
 
 // gm_at(map, c), the grid mover standing in a cell, is in Map.hpp.

@@ -79,6 +79,29 @@ QList<hooks::ContentionQueue, contention> q_contention;
 bool g_blocked = false;
 ResolverCounters g_counters;
 
+bool is_steady(GridMover& m) {
+    if (m.steady_kind < 0) m.steady_kind = m.has_steady_answers() ? 1 : 0;
+    return m.steady_kind != 0;
+}
+
+// The force and the intent of a resting mover, for seeding. Without a floor
+// force a steady mover's intent is its force, so its rule runs once; the
+// others are asked twice, as their answers (random draws among them) depend
+// on how often they are asked.
+bool wants(GridMover& m, Force& f, Force& i) {
+    if (!is_steady(m)) {
+        f = m.get_force();
+        if (f.strength == 0) return false;
+        i = m.get_intent();
+        return true;
+    }
+    const Force floor = m.get_floor_force();
+    f = floor.strength != 0 ? floor : m.get_intent();
+    if (f.strength == 0) return false;
+    i = floor.strength != 0 ? m.get_intent() : f;
+    return true;
+}
+
 bool is_drone(const GridMover& m) {
     // Kinds are recognised by archetype; the drone kind is found by its name
     // and kept.
@@ -152,9 +175,8 @@ private:
         map_->movers.active.walk([&](GridMover& m) {
             if (m.moving) return;
             ++g_counters.visits;
-            const Force f = m.get_force();
-            if (f.strength == 0) return;
-            const Force i = m.get_intent();
+            Force f, i;
+            if (!wants(m, f, i)) return;
             const bool other_intent = i.strength != 0 && !(i.direction == f.direction);
             if (!(m.status[angle_of(f.direction)] & blocked)) {
                 open_pair(m, f);

@@ -30,6 +30,8 @@ public:
     bool e_is_transparent() const override { return false; }
     bool e_can_explode() const override { return false; }
     void e_over_pit() override;  // falls
+    // Block kinds want what their cell and their last move say.
+    bool has_steady_answers() const override { return true; }
 };
 
 class FBlock : public Block {

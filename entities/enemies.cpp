@@ -106,12 +106,14 @@ Direction turned(Direction d, int k) {
 // saved beyond the grid mover record.
 class SimpleEnemy : public Enemy {
 public:
-    SimpleEnemy(const Archetype* kind, const RuleList* rules) : archetype_(kind), rules_(rules) {}
+    SimpleEnemy(const Archetype* kind, const RuleList* rules, bool steady)
+        : archetype_(kind), rules_(rules), steady_(steady) {}
 
     const Archetype* get_archetype() const override { return archetype_; }
     void e_variegate() override;
     bool will_accept_orientation(Direction d, int strength) const override;
     Direction decide() const override;
+    bool has_steady_answers() const override { return steady_; }
     virtual Entity* get_target() const { return Player::get_instance(get_map()); }
 
     bool walkable(Direction d) const { return d != Direction::nowhere && can_walk(square() + d); }
@@ -124,6 +126,7 @@ public:
 private:
     const Archetype* archetype_;
     const RuleList* rules_;
+    bool steady_;
 };
 
 Direction walkable_or_nowhere(const SimpleEnemy& e, Direction d) {
@@ -250,13 +253,17 @@ void SimpleEnemy::e_variegate() {
 // Registers a rule-driven kind; the list is kept for the whole run.
 const Archetype* make_enemy(const char* name, std::initializer_list<Rule> rules) {
     auto* list = new RuleList();
+    // The random rules draw and the pace-setting ones change the enemy each
+    // time they are asked; a kind without them answers alike all tick.
+    bool steady = true;
     for (Rule r : rules) {
         if (r == &Z) break;
         list->push_back(r);
+        if (r == &X || r == &Q || r == &shy || r == &mimic || r == &antimimic) steady = false;
     }
     Archetype* a = Archetype::create(name, "Enemies", Archetype::Factory(), nullptr, 0);
-    a->factory = [a, list](Map*, GridRef square) {
-        std::unique_ptr<SimpleEnemy> e(new SimpleEnemy(a, list));
+    a->factory = [a, list, steady](Map*, GridRef square) {
+        std::unique_ptr<SimpleEnemy> e(new SimpleEnemy(a, list, steady));
         e->ticks_per_move = Enemy::enemy_ticks_per_move;
         e->init_location(square);
         EntityRef r = e->ref();

@@ -73,6 +73,7 @@ public:
     void e_use_item() override;
     void on_die() override;
     Direction decide() const override { return intent; }
+    bool has_steady_answers() const override { return true; }
 };
 
 // Steered by the program-wide steering module; leaves a "Key" when it dies.
@@ -92,6 +93,7 @@ class Drone : public Enemy {
 public:
     const Archetype* get_archetype() const override { return Drone_a; }
     void on_depart() override;
+    bool has_steady_answers() const override { return true; }
 };
 
 // The controlled entity of the game running the map (the player, or the

@@ -47,6 +47,7 @@ public:
     void on_change_square(GridRef from, GridRef to) override;
     void process() override;
     Force get_intent() const override;
+    bool has_steady_answers() const override { return true; }
     bool pushable_by(const GridMover& mover) const override { return !mover.e_is_deadly(); }
     bool is_rigid() const override { return is_protected(); }
     void on_arrive() override;

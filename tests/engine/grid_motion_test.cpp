@@ -319,5 +319,27 @@ TEST(MotionProperty, RandomMapsReplayIdenticallyAndNeverFail) {
     g_play_version = 1;
 }
 
+// A resolution of two passes (the push is refused, the refusal travels back
+// to the walker): a steady walker is asked once per pass, one that is not
+// twice, and both end the same.
+TEST(MotionAnswers, SteadyMoverAskedOncePerPass) {
+    register_test_kinds();
+    int asked[2] = {};
+    for (bool steady : {true, false}) {
+        World w({"####", "#>B#", "####"});
+        auto& walker = *w.at_as<TestWalker>({1, 1});
+        walker.answers_steady = steady;
+        walker.asked = 0;
+        resolver_counters() = {};
+        w.tick();
+        EXPECT_EQ(resolver_counters().passes, 2u);
+        EXPECT_FALSE(walker.moving);
+        EXPECT_EQ(walker.blocked_count, 1);
+        asked[steady] = walker.asked;
+    }
+    EXPECT_EQ(asked[1], 3);  // once in each pass's seeding, once when refused
+    EXPECT_EQ(asked[0], 5);  // twice in each pass's seeding, once when refused
+}
+
 }  // namespace
 }  // namespace qar::test

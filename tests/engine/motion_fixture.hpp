@@ -65,6 +65,7 @@ public:
     int arrivals = 0;
     void on_blocked() override { ++blocked_count; }
     void on_arrive() override { ++arrivals; }
+    bool has_steady_answers() const override { return true; }
 };
 
 bool is_test_drone(const GridMover& m);
@@ -79,11 +80,15 @@ public:
 class TestWalker : public TestMover {
 public:
     Direction intent = Direction::nowhere;
+    mutable int asked = 0;  // calls of get_intent
+    bool answers_steady = true;  // false: asked every time, like a random rule
     const Archetype* get_archetype() const override;
     Force get_intent() const override {
+        ++asked;
         if (intent == Direction::nowhere) return {};
         return {2, intent};
     }
+    bool has_steady_answers() const override { return answers_steady; }
     bool is_rigid() const override { return false; }
     bool pushable_by(const GridMover& m) const override { return !m.e_is_deadly(); }
     void on_add() override {
