@@ -284,9 +284,9 @@ void Quest::begin_level(int level, Map* map) {
     if (level == 201 && (level_flags[201] & left_201)) {
         swap(map, "Floor1", "Pit");
         for (int i = 0; i < map->cell_count(); ++i) {
-            Map::Cell& cell = map->cell_at_index(i);
-            cell.explosion_time = -1000.0f;
-            cell.view_time = -1000.0f;
+            Map::CellView& view = map->cell_view_at_index(i);
+            view.explosion_time = -1000.0f;
+            view.view_time = -1000.0f;
         }
     }
     if ((level == 204 && (event_flags & 4)) || (level == 206 && (event_flags & 8)) ||

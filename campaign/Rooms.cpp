@@ -51,7 +51,7 @@ void clear(GridRef cell, bool spare_player) {
         TileBinding tile(c.tile, cell);
         if (tile->get_archetype() != player) tile->die();
     }
-    c.entities.walk([&](ListEntity& e) {
+    map()->walk_entities(c, [&](ListEntity& e) {
         if (e.get_archetype() != player) e.die();
     });
 }

@@ -137,7 +137,7 @@ void Editor::place(GridRef cell, const Archetype* a) {
             TileBinding tile(c.tile, cell);
             tile->e_cellmate_placed(fresh);
         }
-        c.entities.walk([&](ListEntity& e) {
+        map->walk_entities(c, [&](ListEntity& e) {
             if (&e != &fresh) e.e_cellmate_placed(fresh);
         });
     }

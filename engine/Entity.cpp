@@ -32,7 +32,7 @@ void Entity::become(const Archetype* archetype) {
         TileBinding tile(cell.tile, square);
         tile->e_cellmate_transformed(fresh);
     }
-    cell.entities.walk([&](ListEntity& e) { e.e_cellmate_transformed(fresh); });
+    map->walk_entities(cell, [&](ListEntity& e) { e.e_cellmate_transformed(fresh); });
 }
 
 void Entity::e_clone(GridRef target) {
@@ -42,7 +42,7 @@ void Entity::e_clone(GridRef target) {
         TileBinding tile(cell.tile, target);
         tile->e_replace_with(*this);
     }
-    cell.entities.walk([&](ListEntity& e) { e.e_replace_with(*this); });
+    map->walk_entities(cell, [&](ListEntity& e) { e.e_replace_with(*this); });
     get_archetype()->spawn(map, target);
 }
 

@@ -114,7 +114,7 @@ void Game::set_map(Map* map, bool create_player) {
             TileBinding tile(cell.tile, origin);
             map->remove_entity(&*tile);
         }
-        cell.entities.walk([&](ListEntity& e) { map->remove_entity(&e); });
+        map->walk_entities(cell, [&](ListEntity& e) { map->remove_entity(&e); });
         Archetype::get("Floor")->spawn(map, origin);
         player = Archetype::get("Player")->spawn(map, origin).get_entity_pointer();
     }

@@ -2,13 +2,16 @@
 // Intrusive lists that stay correct while they are walked and changed.
 //
 // Each element embeds one hook per list it can be in (a base class
-// ListHook<Tag>). A list is a circular head plus two chains of walk guards:
-// walks that may change the list, and read-only walks. Removing an element
-// through the list first moves every guard that was about to visit it on to
-// its successor, so a handler may kill or move any element, the one being
-// handled and the next one included. A hook whose element is destroyed
-// unlinks itself without touching guards: elements are only deleted outside
-// walks.
+// ListHook<Tag>). A list is a circular head; a guarded walk registers a walk
+// guard with a chain of guards (WalkGuards). Removing an element through a
+// list first moves every guard of that chain that was about to visit it on
+// to its successor, so a handler may kill or move any element, the one being
+// handled and the next one included. Many lists may share one chain (the
+// cells of a map share the map's), which keeps each list to its head: a
+// guard only ever points into the list it walks, and an element is in one
+// list per hook, so the guards of other lists are never moved. A hook whose
+// element is destroyed unlinks itself without touching guards: elements are
+// only deleted outside walks.
 #include <cstddef>
 #include <utility>
 
@@ -23,7 +26,7 @@ public:
 
     bool is_linked() const { return next_ != nullptr && next_ != this; }
 
-    // Leaves the list without telling its walk guards.
+    // Leaves the list without telling any walk guard.
     void unlink() {
         if (next_ && next_ != this) {
             next_->prev_ = prev_;
@@ -41,25 +44,39 @@ private:
 template <class Tag>
 class ListHook : public ListNode {};
 
+// The chain of the walks in progress over the lists that share it, innermost
+// first.
+class WalkGuards {
+public:
+    WalkGuards() = default;
+    WalkGuards(const WalkGuards&) = delete;
+    WalkGuards& operator=(const WalkGuards&) = delete;
+
+private:
+    friend class ListBase;
+    struct Guard {
+        ListNode* current;
+        ListNode* next;
+        Guard* prev;
+    };
+    Guard* top_ = nullptr;
+};
+
 class ListBase {
 public:
-    enum Chain { Changing = 0, ReadOnly = 1 };
-
     ListBase() { head_.next_ = head_.prev_ = &head_; }
     ListBase(const ListBase&) = delete;
     ListBase& operator=(const ListBase&) = delete;
-    ~ListBase() { clear(); }
+    // No walk is over a list being destroyed: its elements just leave.
+    ~ListBase() {
+        while (!empty()) head_.next_->unlink();
+    }
 
     bool empty() const { return head_.next_ == &head_; }
     std::size_t size() const {
         std::size_t n = 0;
         for (const ListNode* p = head_.next_; p != &head_; p = p->next_) ++n;
         return n;
-    }
-
-    // Unlinks every element (the elements themselves are untouched).
-    void clear() {
-        while (!empty()) remove_node(*head_.next_);
     }
 
     // Moves every element of `other` to the end of this list, in order.
@@ -75,12 +92,6 @@ public:
     }
 
 protected:
-    struct WalkGuard {
-        ListNode* current;
-        ListNode* next;
-        WalkGuard* prev;
-    };
-
     void push_back_node(ListNode& n) {
         n.unlink();
         n.prev_ = head_.prev_;
@@ -97,11 +108,10 @@ protected:
         head_.next_ = &n;
     }
 
-    void remove_node(ListNode& n) {
+    void remove_node(ListNode& n, WalkGuards& guards) {
         if (!n.is_linked()) return;
-        for (WalkGuard* chain : guards_)
-            for (WalkGuard* g = chain; g; g = g->prev)
-                if (g->next == &n) g->next = n.next_;
+        for (WalkGuards::Guard* g = guards.top_; g; g = g->prev)
+            if (g->next == &n) g->next = n.next_;
         n.unlink();
     }
 
@@ -109,18 +119,17 @@ protected:
     static ListNode* next_node(const ListNode& n) { return n.next_; }
     const ListNode* head() const { return &head_; }
 
-    // Calls f(node) for every node, guarded.
+    // Calls f(node) for every node, guarded by `guards`.
     template <class F>
-    void walk_nodes(F&& f, Chain chain) {
+    void walk_nodes(F&& f, WalkGuards& guards) {
         if (empty()) return;
-        WalkGuard g{head_.next_, head_.next_->next_, guards_[chain]};
-        guards_[chain] = &g;
+        WalkGuards::Guard g{head_.next_, head_.next_->next_, guards.top_};
+        guards.top_ = &g;
         struct Pop {
-            ListBase* list;
-            WalkGuard* guard;
-            Chain chain;
-            ~Pop() { list->pop_guard(guard, chain); }
-        } pop{this, &g, chain};
+            WalkGuards& guards;
+            WalkGuards::Guard* guard;
+            ~Pop() { pop_guard(guards, guard); }
+        } pop{guards, &g};
         for (;;) {
             f(*g.current);
             g.current = g.next;
@@ -130,8 +139,8 @@ protected:
     }
 
 private:
-    void pop_guard(WalkGuard* g, Chain chain) {
-        for (WalkGuard** p = &guards_[chain]; *p; p = &(*p)->prev)
+    static void pop_guard(WalkGuards& guards, WalkGuards::Guard* g) {
+        for (WalkGuards::Guard** p = &guards.top_; *p; p = &(*p)->prev)
             if (*p == g) {
                 *p = g->prev;
                 return;
@@ -139,24 +148,25 @@ private:
     }
 
     ListNode head_;
-    WalkGuard* guards_[2] = {nullptr, nullptr};
 };
 
-// A walk-safe list of T, linked through T's ListHook<Tag> base. T may be
-// incomplete where the list is only declared.
+// A list of T, linked through T's ListHook<Tag> base, whose guarded walks and
+// removals go through a chain of walk guards it shares with other lists.
+// T may be incomplete where the list is only declared.
 template <class T, class Tag>
-class IList : public ListBase {
+class SharedList : public ListBase {
 public:
     void push_back(T& e) { push_back_node(hook(e)); }
     void push_front(T& e) { push_front_node(hook(e)); }
-    void remove(T& e) { remove_node(hook(e)); }
+    void remove(T& e, WalkGuards& guards) { remove_node(hook(e), guards); }
 
     T* front() const { return empty() ? nullptr : &elem(*first_node()); }
 
-    // Calls f(T&) for every element in list order; f may change the list.
+    // Calls f(T&) for every element in list order; f may change the list
+    // through the same guards.
     template <class F>
-    void walk(F&& f, Chain chain = Changing) {
-        walk_nodes([&](ListNode& n) { f(elem(n)); }, chain);
+    void walk(F&& f, WalkGuards& guards) {
+        walk_nodes([&](ListNode& n) { f(elem(n)); }, guards);
     }
 
     // An unguarded read-only pass, for code that changes nothing.
@@ -168,6 +178,29 @@ public:
 
     static ListNode& hook(T& e) { return static_cast<ListHook<Tag>&>(e); }
     static T& elem(ListNode& n) { return static_cast<T&>(static_cast<ListHook<Tag>&>(n)); }
+};
+
+// A walk-safe list with a chain of walk guards of its own.
+template <class T, class Tag>
+class IList : public SharedList<T, Tag> {
+    using Shared = SharedList<T, Tag>;
+
+public:
+    void remove(T& e) { Shared::remove(e, guards_); }
+
+    // Calls f(T&) for every element in list order; f may change the list.
+    template <class F>
+    void walk(F&& f) {
+        Shared::walk(std::forward<F>(f), guards_);
+    }
+
+    // Takes every element out (the elements themselves are untouched).
+    void clear() {
+        while (T* e = this->front()) remove(*e);
+    }
+
+private:
+    WalkGuards guards_;
 };
 
 }  // namespace qar

@@ -30,7 +30,7 @@ Map::Map(GridRef size, GridRef origin) : size_(size), origin_(origin) {
 Map::~Map() {
     // Runs no entity handlers: entities are deleted and their hooks unlink
     // themselves.
-    auto delete_all = [](IList<ListEntity, hooks::Cell>& list) {
+    auto delete_all = [](SharedList<ListEntity, hooks::Cell>& list) {
         while (ListEntity* e = list.front()) delete e;
     };
     for (int i = 0; i < cell_count(); ++i) delete_all(cells_[i].entities);
@@ -50,7 +50,7 @@ void Map::list(Cell& cell, ListEntity& e) {
 }
 
 void Map::unlist(Cell& cell, ListEntity& e) {
-    cell.entities.remove(e);
+    cell.entities.remove(e, cell_guards_);
     if (cell.standing == nullptr || cell.standing != e.e_as_gm()) return;
     cell.standing = nullptr;
     cell.entities.for_each([&](ListEntity& other) {
@@ -88,7 +88,7 @@ void Map::entity_died(Entity* entity) {
         TileBinding tile(cell.tile, square);
         tile->e_cellmate_died(*entity);
     }
-    cell.entities.walk([&](ListEntity& e) { e.e_cellmate_died(*entity); });
+    walk_entities(cell, [&](ListEntity& e) { e.e_cellmate_died(*entity); });
 }
 
 void Map::remove_entity(Entity* entity) {
@@ -161,13 +161,17 @@ bool Map::expand_to(GridRef g) {
             to.entities.splice_back(from.entities);
             to.incoming.splice_back(from.incoming);
             to.standing = from.standing;
-            to.explosion_time = from.explosion_time;
-            to.view_time = from.view_time;
             to.affectors = from.affectors;
             to.force = from.force;
             to.tile = from.tile;
-            to.view_byte = from.view_byte;
         }
+    if (!views_.empty()) {
+        std::vector<CellView> views(std::size_t(width * height));
+        for (int y = 0; y < size_.y; ++y)
+            for (int x = 0; x < size_.x; ++x)
+                views[std::size_t((x + grow_x) + (y + grow_y) * width)] = views_[std::size_t(x + y * size_.x)];
+        views_ = std::move(views);
+    }
     cells_ = std::move(fresh);
     size_ = {static_cast<std::int32_t>(width), static_cast<std::int32_t>(height)};
     origin_ = origin_ + GridRef{static_cast<std::int32_t>(grow_x), static_cast<std::int32_t>(grow_y)};
@@ -194,11 +198,9 @@ Entity* Map::find_one(const Archetype* archetype) {
             TileBinding bound(cell.tile, get_cell_pos(cell));
             if (!tile->is_dead() && tile->get_archetype() == archetype) candidate = tile;
         }
-        cell.entities.walk(
-            [&](ListEntity& e) {
-                if (!e.is_dead() && e.get_archetype() == archetype) candidate = &e;
-            },
-            ListBase::ReadOnly);
+        walk_entities(cell, [&](ListEntity& e) {
+            if (!e.is_dead() && e.get_archetype() == archetype) candidate = &e;
+        });
         if (candidate) return candidate;
     }
     return nullptr;

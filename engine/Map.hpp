@@ -60,20 +60,30 @@ public:
 
     static constexpr int max_side = 999;
 
+    // What the rules keep per cell. Walks over `entities` that may change
+    // it go through walk_entities (the cells share the map's walk guards).
     struct Cell {
-        IList<ListEntity, hooks::Cell> entities;
-        IList<GridMover, hooks::Incoming> incoming;  // movers heading into this cell
+        SharedList<ListEntity, hooks::Cell> entities;
+        // Movers heading into this cell. Read with for_each only: a mover
+        // leaves it by unlinking itself, which tells no walk guard.
+        SharedList<GridMover, hooks::Incoming> incoming;
         // The grid mover standing here: the last one in `entities`, kept by
         // the map as entities arrive, move and die (the resolver asks often).
         GridMover* standing = nullptr;
-        float explosion_time = -10000.0f;            // owned by the view
-        float view_time = -10000.0f;                 // owned by the view
-        std::uint8_t affectors = 0;                  // affector bits
-        std::uint8_t force = 0;                      // force-floor direction index + 1, 0 for none
-        std::uint8_t tile = 255;                     // tile table index, 255 for none
-        std::uint8_t view_byte = 0;                  // owned by the view
+        std::uint8_t affectors = 0;  // affector bits
+        std::uint8_t force = 0;      // force-floor direction index + 1, 0 for none
+        std::uint8_t tile = 255;     // tile table index, 255 for none
 
         bool has_tile() const { return tile != 255; }
+    };
+
+    // What the view stamps on a cell for its animations. The engine never
+    // reads it; it lives beside the cells, so that the cells the rules walk
+    // stay small, and the map keeps it in step with its rectangle.
+    struct CellView {
+        float explosion_time = -10000.0f;  // when the cell last exploded
+        float view_time = -10000.0f;       // when what it shows last changed
+        std::uint8_t view_byte = 0;        // the block that fell in: 0, or 1 + its index
     };
 
     int bullets = 0;
@@ -113,14 +123,12 @@ public:
     // The cell at a grid reference; the one shared outside cell for every
     // reference outside the rectangle.
     Cell& get_cell(GridRef g) {
-        const std::int64_t ax = std::int64_t(g.x) + origin_.x;
-        const std::int64_t ay = std::int64_t(g.y) + origin_.y;
-        if (ax < 0 || ax >= size_.x || ay < 0 || ay >= size_.y) return outside_;
-        return cells_[ax + ay * size_.x];
+        const int i = index_of(g);
+        return i < 0 ? outside_ : cells_[i];
     }
     const Cell& get_cell(GridRef g) const { return const_cast<Map*>(this)->get_cell(g); }
-    IList<ListEntity, hooks::Cell>& list_entities_at(GridRef g) { return get_cell(g).entities; }
-    const IList<ListEntity, hooks::Cell>& list_entities_at(GridRef g) const { return get_cell(g).entities; }
+    SharedList<ListEntity, hooks::Cell>& list_entities_at(GridRef g) { return get_cell(g).entities; }
+    const SharedList<ListEntity, hooks::Cell>& list_entities_at(GridRef g) const { return get_cell(g).entities; }
     bool is_in_bounds(GridRef g) const { return &get_cell(g) != &outside_; }
     GridRef get_cell_pos(const Cell& cell) const;
     bool is_outside(const Cell& cell) const { return &cell == &outside_; }
@@ -129,6 +137,18 @@ public:
     int cell_count() const { return size_.x * size_.y; }
     Cell& cell_at_index(int i) { return cells_[i]; }
     const Cell& cell_at_index(int i) const { return cells_[i]; }
+
+    // The view's stamps of the cell at g; one shared outside entry for every
+    // reference outside the rectangle. The table is made at the first call,
+    // so maps that are never drawn carry none.
+    CellView& cell_view(GridRef g) {
+        const int i = index_of(g);
+        return i < 0 ? outside_view_ : cell_view_at_index(i);
+    }
+    CellView& cell_view_at_index(int i) {
+        if (views_.empty()) views_.resize(std::size_t(cell_count()));
+        return views_[std::size_t(i)];
+    }
 
     void add_entity(Entity* entity, bool loading);
     void entity_moved(Entity* entity);
@@ -166,7 +186,15 @@ public:
             TileBinding tile(cell.tile, g);
             f(static_cast<Entity&>(*tile));
         }
-        cell.entities.walk([&](ListEntity& e) { f(static_cast<Entity&>(e)); });
+        walk_entities(cell, [&](ListEntity& e) { f(static_cast<Entity&>(e)); });
+    }
+
+    // Calls f(ListEntity&) for every entity of the cell's list in order,
+    // guarded: f may kill, move or add entities, the one it handles and the
+    // next one included.
+    template <class F>
+    void walk_entities(Cell& cell, F&& f) {
+        cell.entities.walk(std::forward<F>(f), cell_guards_);
     }
 
     // Calls f(GridRef) for every cell of the rectangle: rows from the lowest
@@ -180,6 +208,14 @@ public:
     std::string get_debug_info() const;
 
 private:
+    // The index of g in the cell array, -1 outside the rectangle.
+    int index_of(GridRef g) const {
+        const std::int64_t ax = std::int64_t(g.x) + origin_.x;
+        const std::int64_t ay = std::int64_t(g.y) + origin_.y;
+        if (ax < 0 || ax >= size_.x || ay < 0 || ay >= size_.y) return -1;
+        return int(ax + ay * size_.x);
+    }
+
     // Takes a list entity out of its cell's list, keeping the standing mover.
     void unlist(Cell& cell, ListEntity& e);
     void list(Cell& cell, ListEntity& e);
@@ -188,6 +224,9 @@ private:
     GridRef origin_;
     std::unique_ptr<Cell[]> cells_;
     Cell outside_;
+    WalkGuards cell_guards_;  // shared by every cell's entity list
+    std::vector<CellView> views_;  // empty until the view asks
+    CellView outside_view_;
     IList<ListEntity, hooks::Dead> dead_;
     IList<Actor, hooks::Active> actors_;
 };

@@ -17,11 +17,9 @@ bool any_in_cell(const Map* map, GridRef g, Pred&& pred) {
         if (pred(static_cast<const Entity&>(*tile))) return true;
     }
     bool found = false;
-    cell.entities.walk(
-        [&](ListEntity& e) {
-            if (!found && pred(static_cast<const Entity&>(e))) found = true;
-        },
-        ListBase::ReadOnly);
+    m.walk_entities(cell, [&](ListEntity& e) {
+        if (!found && pred(static_cast<const Entity&>(e))) found = true;
+    });
     return found;
 }
 
@@ -99,7 +97,7 @@ int replace_one_per_cell(Map* map, const Archetype* from, const Archetype* to) {
             }
         }
         bool done = false;
-        cell.entities.walk([&](ListEntity& e) {
+        map->walk_entities(cell, [&](ListEntity& e) {
             if (done || e.get_archetype() != from) return;
             e.become(to);
             done = true;

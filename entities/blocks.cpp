@@ -143,7 +143,7 @@ void ItemBlock::on_arrive() {
             TileBinding tile(c.tile, sq);
             absorb(*tile);
         }
-        c.entities.walk([&](ListEntity& e) { absorb(e); });
+        map->walk_entities(c, [&](ListEntity& e) { absorb(e); });
     }
     mark_cell();
 }

@@ -136,11 +136,9 @@ bool Bullet::passable_at(GridRef to) const {
         if (!tile->e_can_enter(*this)) return false;
     }
     bool ok = true;
-    cell.entities.walk(
-        [&](ListEntity& e) {
-            if (ok && &e != this && !e.e_can_enter(*this)) ok = false;
-        },
-        ListBase::ReadOnly);
+    map->walk_entities(cell, [&](ListEntity& e) {
+        if (ok && &e != this && !e.e_can_enter(*this)) ok = false;
+    });
     return ok;
 }
 

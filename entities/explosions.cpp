@@ -14,11 +14,9 @@ bool do_explode(Map* map, GridRef cell, int kind) {
         TileBinding tile(c.tile, cell);
         refused = !tile->e_can_explode();
     }
-    c.entities.walk(
-        [&](ListEntity& e) {
-            if (!refused && !e.e_can_explode()) refused = true;
-        },
-        ListBase::ReadOnly);
+    map->walk_entities(c, [&](ListEntity& e) {
+        if (!refused && !e.e_can_explode()) refused = true;
+    });
     if (refused) return false;
     force_explode(map, cell, kind);
     return true;

@@ -41,7 +41,7 @@ void GrillM::on_shot() {
         } else if (is_kind(e, ExGrill_a)) {
             if (kills) {
                 const GridRef at = e.get_position().square();
-                map->get_cell(at).entities.walk([&](ListEntity& x) {
+                map->walk_entities(map->get_cell(at), [&](ListEntity& x) {
                     if (!is_kind(x, ExGrill_a) && !is_kind(x, kind<"LaserBeam">())) grill(map, x);
                 });
             }

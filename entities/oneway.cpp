@@ -91,11 +91,9 @@ void OneWayO::close(GridMover& leaving) {
             TileBinding tile(cell.tile, g);
             occupied = tile->e_as_gm() != nullptr;
         }
-        cell.entities.walk(
-            [&](ListEntity& e) {
-                if (!occupied && e.e_as_gm()) occupied = true;
-            },
-            ListBase::ReadOnly);
+        map->walk_entities(cell, [&](ListEntity& e) {
+            if (!occupied && e.e_as_gm()) occupied = true;
+        });
         if (occupied) return;
     }
     flip_network(map);

@@ -154,7 +154,7 @@ void Player::e_pickup_drop() {
             TileBinding tile(c.tile, cell);
             if (&*tile != &gone) tile->e_picked_up_from(gone);
         }
-        c.entities.walk([&](ListEntity& e) {
+        map->walk_entities(c, [&](ListEntity& e) {
             if (&e != &gone) e.e_picked_up_from(gone);
         });
     };
@@ -166,7 +166,7 @@ void Player::e_pickup_drop() {
             tell_others(*tile);
         }
     }
-    c.entities.walk([&](ListEntity& e) {
+    map->walk_entities(c, [&](ListEntity& e) {
         if (taken || !e.e_can_pickup()) return;
         taken = e.get_archetype();
         e.die();

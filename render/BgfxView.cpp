@@ -450,13 +450,13 @@ void draw_game(Map* map) {
             const GridRef g{x, y};
             Map::Cell& cell = map->get_cell(g);
             g_current_location = g;
-            g_anim_time = g_time - cell.view_time;
+            g_anim_time = g_time - map->cell_view(g).view_time;
             gfx::discard();
             if (cell.has_tile()) {
                 TileBinding tile(cell.tile, g);
                 draw_entity(*tile);
             }
-            cell.entities.walk([](ListEntity& e) { draw_entity(static_cast<Entity&>(e)); });
+            map->walk_entities(cell, [](ListEntity& e) { draw_entity(static_cast<Entity&>(e)); });
             if (!cell.has_tile() && cell.entities.empty() && g_edit_mode) draw_edit_grid(g);
             s_current_entity = nullptr;
         }

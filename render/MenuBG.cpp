@@ -147,7 +147,7 @@ void MenuBG::draw() {
                     TileBinding tile(cell.tile, g);
                     draw_shifted(*tile, shift);
                 }
-                cell.entities.walk([&](ListEntity& e) { draw_shifted(static_cast<Entity&>(e), shift); });
+                map.walk_entities(cell, [&](ListEntity& e) { draw_shifted(static_cast<Entity&>(e), shift); });
             }
         }
     }

@@ -40,7 +40,7 @@ void stamp_explosion_time(float* record) {
     // The cell belongs to the map being drawn (the menu background and
     // thumbnails draw maps of their own), not to the game's.
     if (!s_current_entity || !g_draw_map) return;
-    record[15] = g_draw_map->get_cell(s_current_entity->get_position().square()).explosion_time;
+    record[15] = g_draw_map->cell_view(s_current_entity->get_position().square()).explosion_time;
 }
 
 }  // namespace

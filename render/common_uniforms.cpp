@@ -46,7 +46,7 @@ void set_common_uniforms(bool instanced) {
         // The entity belongs to the map being drawn, which is not the game's
         // map in thumbnails and the menu background.
         if (s_current_entity && g_draw_map)
-            u_common_v2[2] = g_draw_map->get_cell(s_current_entity->get_position().square()).explosion_time;
+            u_common_v2[2] = g_draw_map->cell_view(s_current_entity->get_position().square()).explosion_time;
         const float mul[4] = {g_color_mul.r, g_color_mul.g, g_color_mul.b, g_color_mul.a};
         gfx::set_uniform(g_u_i_color_mul_uniform, mul);
     }

@@ -24,15 +24,15 @@ namespace {
 
 GridRef cell_of(const Entity& e) { return e.get_position().square(); }
 
-// The cell of the map whose entity raised the signal (the current map);
-// null when no map is current.
-Map::Cell* current_cell(GridRef g) {
+// The view's stamps of a cell of the map whose entity raised the signal (the
+// current map); null when no map is current.
+Map::CellView* current_view(GridRef g) {
     Map* map = Map::current();
-    return map ? &map->get_cell(g) : nullptr;
+    return map ? &map->cell_view(g) : nullptr;
 }
 
 void stamp_view_time(GridRef g) {
-    if (Map::Cell* cell = current_cell(g)) cell->view_time = g_time;
+    if (Map::CellView* view = current_view(g)) view->view_time = g_time;
 }
 
 Effects& fx() { return *g_view_parts.fx; }
@@ -49,9 +49,9 @@ void on_map_changed(Game* game, Map* new_map) {
 }
 
 void on_exploded(GridRef g, int kind) {
-    if (Map::Cell* cell = current_cell(g)) {
+    if (Map::CellView* view = current_view(g)) {
         // A second blast within 0.7 s keeps the first one's stamp.
-        if (double(g_time) - 0.7 > double(cell->explosion_time)) cell->explosion_time = g_time;
+        if (double(g_time) - 0.7 > double(view->explosion_time)) view->explosion_time = g_time;
     }
     fx().explode(g, kind);
 }
@@ -111,7 +111,7 @@ void on_fell(const Entity& block) {
     stamp_view_time(g);
     for (std::size_t i = 0; i < falling_block_archs.size(); ++i) {
         if (falling_block_archs[i] != block.get_archetype()) continue;
-        if (Map::Cell* cell = current_cell(g)) cell->view_byte = std::uint8_t(1 + i);
+        if (Map::CellView* view = current_view(g)) view->view_byte = std::uint8_t(1 + i);
         return;
     }
 }

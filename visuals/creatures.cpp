@@ -52,8 +52,8 @@ void mark_floor(const Entity& e) {
     if (f >= 0.5f) return;
     const float T = 0.016666668f * gm->ticks_per_move;
     const float v = g_time + (f - 0.5f) * T - 0.5f;
-    Map::Cell& cell = g_draw_map->get_cell(e.get_position().square());
-    if (static_cast<double>(v) - 0.7 > static_cast<double>(cell.explosion_time)) cell.explosion_time = v;
+    Map::CellView& view = g_draw_map->cell_view(e.get_position().square());
+    if (static_cast<double>(v) - 0.7 > static_cast<double>(view.explosion_time)) view.explosion_time = v;
 }
 
 void def_rolling_cube(const char* name, Material* material) {

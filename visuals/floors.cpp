@@ -35,7 +35,7 @@ void set_pit_depth(const char* name, float depth) { Archetype::get(name)->pit_de
 // falling_block_archs.
 int fallen_block(const Entity* e) {
     if (!g_draw_map) return 0;
-    return g_draw_map->get_cell(e->get_position().square()).view_byte;
+    return g_draw_map->cell_view(e->get_position().square()).view_byte;
 }
 
 }  // namespace

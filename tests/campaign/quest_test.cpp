@@ -213,8 +213,8 @@ TEST_F(QuestScripts, Level201EndedMovingLeftTurnsFloor1IntoPitsLater) {
     auto again = make_map("legend\no Floor1\ngrid\noo\n");
     quest.begin_level(201, again.get());
     EXPECT_EQ(row(again.get(), 0, 2), "Pit Pit");
-    EXPECT_EQ(again->get_cell({1, 0}).view_time, -1000.0f);
-    EXPECT_EQ(again->get_cell({1, 0}).explosion_time, -1000.0f);
+    EXPECT_EQ(again->cell_view({1, 0}).view_time, -1000.0f);
+    EXPECT_EQ(again->cell_view({1, 0}).explosion_time, -1000.0f);
 }
 
 // Entrances in the middle of each side; the outside of each is beyond the

@@ -143,7 +143,7 @@ TEST_F(EditorTest, LongNamesTakeAWideLengthAndDataComesBack) {
     undo.pop(map());
     ASSERT_EQ(cell(1, 0), "Floor " + name);
     int value = 0;
-    map()->list_entities_at({1, 0}).walk([&](ListEntity& e) { value = static_cast<Marker&>(e).value; });
+    map()->walk_entities(map()->get_cell({1, 0}), [&](ListEntity& e) { value = static_cast<Marker&>(e).value; });
     EXPECT_EQ(value, 4242);
     game.set_map(new Map({1, 1}, {0, 0}), false);
     Archetype::remove(name);

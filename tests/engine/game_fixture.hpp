@@ -158,7 +158,7 @@ public:
         Map* map = get_map();
         const GridRef cell = position.square();
         const Archetype* taken = nullptr;
-        map->list_entities_at(cell).walk([&](ListEntity& e) {
+        map->walk_entities(map->get_cell(cell), [&](ListEntity& e) {
             if (!taken && &e != this && e.e_can_pickup()) {
                 taken = e.get_archetype();
                 e.die();

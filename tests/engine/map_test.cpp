@@ -51,7 +51,11 @@ TEST_F(MapTest, CellsAndTheSharedOutsideCell) {
     EXPECT_EQ(map.get_cell({500, 500}).tile, 7);
     const Map::Cell& fresh = map.get_cell({0, 0});
     EXPECT_EQ(fresh.tile, 255);
-    EXPECT_EQ(fresh.explosion_time, -10000.0f);
+    // The view's stamps: long ago until stamped, one shared entry outside.
+    EXPECT_EQ(map.cell_view({0, 0}).explosion_time, -10000.0f);
+    EXPECT_EQ(map.cell_view({0, 0}).view_time, -10000.0f);
+    EXPECT_EQ(&map.cell_view({2, 0}), &map.cell_view({0, 2}));
+    EXPECT_NE(&map.cell_view({1, 1}), &map.cell_view({0, 1}));
     EXPECT_EQ(map.get_debug_info(), " A=0 AG=0 D=0 T1=0 T2=0");
 }
 
@@ -66,7 +70,7 @@ TEST_F(MapTest, WalksSurviveDeathsAndAppends) {
 
     // Killing the next element from the current element's handler.
     std::vector<Thing*> seen;
-    map.list_entities_at({1, 1}).walk([&](ListEntity& e) {
+    map.walk_entities(map.get_cell({1, 1}), [&](ListEntity& e) {
         seen.push_back(&static_cast<Thing&>(e));
         if (&e == &a) b.die();
     });
@@ -79,7 +83,7 @@ TEST_F(MapTest, WalksSurviveDeathsAndAppends) {
     seen.clear();
     Thing* added_early = nullptr;
     Thing* added_late = nullptr;
-    map.list_entities_at({1, 1}).walk([&](ListEntity& e) {
+    map.walk_entities(map.get_cell({1, 1}), [&](ListEntity& e) {
         seen.push_back(&static_cast<Thing&>(e));
         if (&e == &a) added_early = &spawn_thing(map, {1, 1});
         else if (&e == added_early) added_late = &spawn_thing(map, {1, 1});
@@ -89,7 +93,7 @@ TEST_F(MapTest, WalksSurviveDeathsAndAppends) {
 
     // A handler that kills itself and moves the next one away.
     seen.clear();
-    map.list_entities_at({1, 1}).walk([&](ListEntity& e) {
+    map.walk_entities(map.get_cell({1, 1}), [&](ListEntity& e) {
         seen.push_back(&static_cast<Thing&>(e));
         if (&e == &a) {
             a.die();
@@ -102,6 +106,36 @@ TEST_F(MapTest, WalksSurviveDeathsAndAppends) {
 
     map.remove_dead_entities();
     EXPECT_EQ(map.dead_count(), 0u);
+    map.end();
+}
+
+// The cells share the map's walk guards: a walk nested in the walk of
+// another cell may kill or move away the next entity of either walk, and
+// both go on past it.
+TEST_F(MapTest, NestedWalksOfTwoCellsShareTheMapsGuards) {
+    Map map({3, 3}, {0, 0});
+    map.begin();
+    Thing& a1 = spawn_thing(map, {0, 0});
+    Thing& a2 = spawn_thing(map, {0, 0});
+    Thing& a3 = spawn_thing(map, {0, 0});
+    Thing& b1 = spawn_thing(map, {2, 2});
+    Thing& b2 = spawn_thing(map, {2, 2});
+    Thing& b3 = spawn_thing(map, {2, 2});
+    std::vector<Thing*> seen;
+    map.walk_entities(map.get_cell({0, 0}), [&](ListEntity& outer) {
+        seen.push_back(&static_cast<Thing&>(outer));
+        if (&outer != &a1) return;
+        map.walk_entities(map.get_cell({2, 2}), [&](ListEntity& inner) {
+            seen.push_back(&static_cast<Thing&>(inner));
+            if (&inner != &b1) return;
+            b2.die();  // the inner walk's next
+            // The outer walk's next moves to the end of the inner walk's cell.
+            a2.position = GridRef(2, 2).center();
+            a2.moved();
+        });
+    });
+    EXPECT_EQ(seen, (std::vector<Thing*>{&a1, &b1, &b3, &a2, &a3}));
+    map.remove_dead_entities();
     map.end();
 }
 
@@ -221,6 +255,8 @@ TEST_F(MapTest, ExpandTo) {
     Thing& t = spawn_thing(map, {1, 1});
     Archetype::get("Wall")->spawn(&map, {2, 2});
     map.get_cell({2, 2}).affectors = 0x40;
+    map.cell_view({2, 2}).view_byte = 3;
+    map.cell_view({1, 2}).explosion_time = 5.0f;
     map.end();
 
     ASSERT_TRUE(map.expand_to({-2, 0}));
@@ -229,6 +265,9 @@ TEST_F(MapTest, ExpandTo) {
     EXPECT_EQ(map.list_entities_at({1, 1}).front(), &t);
     EXPECT_EQ(map.get_cell({2, 2}).affectors, 0x40);
     EXPECT_TRUE(map.get_cell({2, 2}).has_tile());
+    EXPECT_EQ(map.cell_view({2, 2}).view_byte, 3);
+    EXPECT_EQ(map.cell_view({1, 2}).explosion_time, 5.0f);
+    EXPECT_EQ(map.cell_view({-2, 0}).explosion_time, -10000.0f) << "a new cell has no stamp";
     EXPECT_EQ(expanded, 1);
     EXPECT_EQ(Map::current(), nullptr);
 

@@ -171,7 +171,7 @@ TEST_F(DoorsTest, SafetyClosesWhileABulletLives) {
     EXPECT_FALSE(door_open(play.map(), {2, 0}));
     {
         MapScope scope(play.map());
-        play.map()->list_entities_at({1, 0}).walk([](ListEntity& e) { e.die(); });
+        play.map()->walk_entities(play.map()->get_cell({1, 0}), [](ListEntity& e) { e.die(); });
     }
     EXPECT_EQ(events(), (Events{"ping Safety 2,0", "ping Safety 2,0"}));
     EXPECT_TRUE(door_open(play.map(), {2, 0}));

@@ -219,7 +219,7 @@ TEST_F(SceneTest, MenuBackgroundIgnoresTheGamesExplosions) {
     {
         MapScope scope(map);
         for (int y = -4; y < 40; ++y)
-            for (int x = -4; x < 40; ++x) map->get_cell({x, y}).explosion_time = g_time - 0.05f;
+            for (int x = -4; x < 40; ++x) map->cell_view({x, y}).explosion_time = g_time - 0.05f;
     }
     const Image after = scene->draw();
     double diff = 0;

@@ -55,10 +55,10 @@ TEST_F(HooksTest, AnExplosionStampsItsCellOncePerSevenTenths) {
         g_time = t;
         ent::exploded.raise(cell, 0);
     }
-    EXPECT_FLOAT_EQ(map->get_cell(cell).explosion_time, 10.8f);
+    EXPECT_FLOAT_EQ(map->cell_view(cell).explosion_time, 10.8f);
     g_time = 11.0f;
     ent::exploded.raise(cell, 5);
-    EXPECT_FLOAT_EQ(map->get_cell(cell).explosion_time, 10.8f) << "within 0.7 s the older stamp stays";
+    EXPECT_FLOAT_EQ(map->cell_view(cell).explosion_time, 10.8f) << "within 0.7 s the older stamp stays";
     EXPECT_EQ(parts.fx.calls, (std::vector<std::string>{"explode 2 3 0", "explode 2 3 0", "explode 2 3 0",
                                                          "explode 2 3 5"}));
 }
@@ -81,15 +81,15 @@ TEST_F(HooksTest, AFallenBlockIsRememberedByItsKind) {
     falling_block_archs = {Archetype::get("Block"), Archetype::get("IBlock")};
     g_time = 3;
     with_placed("IBlock", {1, 2}, [](Entity& e) { ent::fell.raise(e); });
-    EXPECT_EQ(map->get_cell({1, 2}).view_byte, 2);
-    EXPECT_EQ(map->get_cell({1, 2}).view_time, 3.0f);
+    EXPECT_EQ(map->cell_view({1, 2}).view_byte, 2);
+    EXPECT_EQ(map->cell_view({1, 2}).view_time, 3.0f);
     g_time = 4;
     with_placed("Heavy", {1, 3}, [](Entity& e) { ent::fell.raise(e); });  // not a falling kind here
-    EXPECT_EQ(map->get_cell({1, 3}).view_byte, 0);
-    EXPECT_EQ(map->get_cell({1, 3}).view_time, 4.0f);
-    map->get_cell({1, 3}).view_byte = 2;
+    EXPECT_EQ(map->cell_view({1, 3}).view_byte, 0);
+    EXPECT_EQ(map->cell_view({1, 3}).view_time, 4.0f);
+    map->cell_view({1, 3}).view_byte = 2;
     with_placed("Heavy", {1, 3}, [](Entity& e) { ent::fell.raise(e); });
-    EXPECT_EQ(map->get_cell({1, 3}).view_byte, 2) << "an unlisted kind keeps the byte";
+    EXPECT_EQ(map->cell_view({1, 3}).view_byte, 2) << "an unlisted kind keeps the byte";
     falling_block_archs = saved;
 }
 
@@ -130,12 +130,12 @@ TEST_F(HooksTest, TilesChangingKindAnimateByTheirRules) {
         {"Floor", "Pit", "", false},                {"Floor", "Grill", "", true},
     };
     for (const Case& c : cases) {
-        map->get_cell({1, 1}).view_time = -10000;
+        map->cell_view({1, 1}).view_time = -10000;
         parts.fx.calls.clear();
         with_placed(c.old_kind, {1, 1}, [&](Entity& tile) { ent::became.raise(tile, Archetype::get(c.new_kind)); });
         EXPECT_EQ(parts.fx.calls, c.effect[0] ? std::vector<std::string>{c.effect} : std::vector<std::string>{})
             << c.old_kind << " -> " << c.new_kind;
-        EXPECT_EQ(map->get_cell({1, 1}).view_time == 5.0f, c.stamped) << c.old_kind << " -> " << c.new_kind;
+        EXPECT_EQ(map->cell_view({1, 1}).view_time == 5.0f, c.stamped) << c.old_kind << " -> " << c.new_kind;
     }
 }
 

@@ -39,7 +39,7 @@ TEST_F(CreaturesTest, ARollingRobotMarksItsCellDuringTheFirstHalfOfAMove) {
     Level level({".."}, {});
     EntityRef ref = Archetype::get("RWalker")->spawn(&level.map, GridRef{0, 0});
     GridMover* gm = ref->e_as_gm();
-    Map::Cell& cell = level.map.get_cell(GridRef{0, 0});
+    Map::CellView& cell = level.map.cell_view(GridRef{0, 0});
     g_time = 10;
     const float T = 0.016666668f * gm->ticks_per_move;
     const struct {

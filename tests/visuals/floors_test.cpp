@@ -73,7 +73,7 @@ TEST_F(FloorsTest, TheGrilleLowersTheCallerUnderItsFan) {
 
 TEST_F(FloorsTest, APitShowsWhatFellIntoItSinking) {
     Level level({"FFF", "FPF", "FFF"}, {{'F', "Floor"}, {'P', "Pit"}});
-    Map::Cell& pit = level.map.get_cell(GridRef{1, 1});
+    Map::CellView& pit = level.map.cell_view(GridRef{1, 1});
     const struct {
         const char* what;
         int fallen;

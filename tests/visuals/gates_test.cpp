@@ -11,7 +11,7 @@ protected:
         Level level({"."}, {{'.', tile}});
         if (guest) Archetype::get(guest)->spawn(&level.map, GridRef{0, 0});
         g_time = since;
-        level.map.get_cell(GridRef{0, 0}).view_time = 0;
+        level.map.cell_view(GridRef{0, 0}).view_time = 0;
         rec.clear();
         draw_cell(level.map, GridRef{0, 0});
     }

@@ -21,8 +21,7 @@ protected:
 
 TEST_F(GunsTest, AGunRecoilsAlongItsAxisAfterAShot) {
     Level level({"."}, {{'.', "GunR"}});
-    Map::Cell& cell = level.map.get_cell(GridRef{0, 0});
-    cell.view_time = 0;
+    level.map.cell_view(GridRef{0, 0}).view_time = 0;
     const struct {
         float since, x;
     } cases[] = {{0.15f, -0.1f}, {0.3f, 0}, {5, 0}};
@@ -138,7 +137,7 @@ TEST_F(GunsTest, MirrorsSinkForMovers) {
     rec.clear();
     draw_cell(approach.map, GridRef{0, 1});
     EXPECT_NEAR(first(632).z(), -0.25f, 1e-6);
-    approach.map.get_cell(GridRef{0, 1}).incoming.remove(*player);
+    static_cast<ListHook<hooks::Incoming>&>(*player).unlink();  // as the mover does on arrival
 }
 
 TEST_F(GunsTest, PhasedBulletsShowTheirOwnShot) {

@@ -74,10 +74,10 @@ TEST_F(MeshMatTest, AnEntityInstanceCarriesItsCellsExplosionTimeFromTheDrawnMap)
     Game game;
     auto* game_map = new Map(GridRef{3, 1}, GridRef{0, 0});
     game.set_map(game_map, false);  // the game owns it
-    game_map->get_cell(GridRef{2, 0}).explosion_time = 7.0f;
+    game_map->cell_view(GridRef{2, 0}).explosion_time = 7.0f;
     Map drawn(GridRef{3, 1}, GridRef{0, 0});
     MapScope scope(&drawn);
-    drawn.get_cell(GridRef{2, 0}).explosion_time = 42.5f;
+    drawn.cell_view(GridRef{2, 0}).explosion_time = 42.5f;
     EntityRef block = Archetype::get("Block")->spawn(&drawn, GridRef{2, 0});
     MeshPartMat* part = MeshMat::get(shared.Floor.mesh, instanced)->parts[0];
     g_draw_map = &drawn;

@@ -125,8 +125,8 @@ TEST_F(RegistryTest, EveryRoutineKeepsTheStackAndTheColour) {
 
         a->spawn(&level.map, GridRef{1, 1});
         g_time = 0.3f;
-        level.map.get_cell(GridRef{1, 1}).view_time = 0.1f;
-        level.map.get_cell(GridRef{1, 1}).view_byte = 1;
+        level.map.cell_view(GridRef{1, 1}).view_time = 0.1f;
+        level.map.cell_view(GridRef{1, 1}).view_byte = 1;
         draw_cell(level.map, GridRef{1, 1});
         EXPECT_EQ(s_transform_stack.level(), depth) << name;
         EXPECT_EQ(g_color_mul.r, 1) << name;

@@ -141,7 +141,7 @@ protected:
         g_draw_map = &map;
         g_current_location = cell;
         Map::Cell& c = map.get_cell(cell);
-        g_anim_time = g_time - c.view_time;
+        g_anim_time = g_time - map.cell_view(cell).view_time;
         if (c.has_tile()) {
             TileBinding tile(c.tile, cell);
             draw_routine(tile->get_archetype(), &*tile);
