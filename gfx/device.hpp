@@ -300,7 +300,10 @@ std::uint64_t program_cache_id(const ShaderRec& vs, const ShaderRec& fs);
 // A linked program made from the cached binary of `id`, or 0 when there is
 // none or the driver refuses it (then the caller compiles and stores anew).
 GLuint load_cached_program(std::uint64_t id, const ShaderRec& vs, const ShaderRec& fs);
-void store_program(std::uint64_t id, GLuint program, const ShaderRec& vs, const ShaderRec& fs);
+// Stores the linked program's binary as the entry of `id`; the program to
+// use from now on: one made from that binary, or `linked` when the driver
+// hands out or takes back no binary.
+GLuint store_program(std::uint64_t id, GLuint linked, const ShaderRec& vs, const ShaderRec& fs);
 // Whether the driver can hand out program binaries at all.
 bool driver_offers_program_binaries();
 

@@ -276,12 +276,14 @@ bool is_software_renderer(std::string_view renderer);
 
 // Since init: whether programs are cached (asked for, and the driver has
 // binaries), shaders compiled, programs linked from them, programs taken
-// whole from the cache, and cached entries refused (damaged, stale, foreign).
+// whole from the cache, linked programs replaced by one made from their
+// binary, and cached entries refused (damaged, stale, foreign).
 struct ProgramCounts {
     bool cache_in_use = false;
     std::uint32_t shaders_compiled = 0;
     std::uint32_t programs_linked = 0;
     std::uint32_t programs_from_cache = 0;
+    std::uint32_t programs_remade = 0;
     std::uint32_t cache_refused = 0;
 };
 const ProgramCounts* get_program_counts();

@@ -62,6 +62,20 @@ bool format_offered(GLenum format) {
     return false;
 }
 
+// A program made from a driver's binary, or 0 when the driver refuses it.
+GLuint program_from_binary(GLenum format, const void* binary, std::size_t size) {
+    const GLuint program = glCreateProgram();
+    glProgramBinary(program, format, binary, GLsizei(size));
+    GLint ok = 0;
+    glGetProgramiv(program, GL_LINK_STATUS, &ok);
+    if (ok) return program;
+    // A refused binary may leave an error behind; it is no fault of the frame to come.
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    glDeleteProgram(program);
+    return 0;
+}
+
 }  // namespace
 
 std::uint64_t hash_bytes(const void* data, std::size_t size, std::uint64_t seed) {
@@ -110,15 +124,8 @@ GLuint load_cached_program(std::uint64_t id, const ShaderRec& vs, const ShaderRe
         return 0;
     }
 
-    const GLuint program = glCreateProgram();
-    glProgramBinary(program, format, binary, GLsizei(binary_size));
-    GLint ok = 0;
-    glGetProgramiv(program, GL_LINK_STATUS, &ok);
-    if (!ok) {
-        // A refused binary may leave an error behind; it is no fault of the frame to come.
-        while (glGetError() != GL_NO_ERROR) {
-        }
-        glDeleteProgram(program);
+    const GLuint program = program_from_binary(format, binary, binary_size);
+    if (!program) {
         ++s->program_counts.cache_refused;
         trace("the driver refused cached program %016llx; compiling\n", static_cast<unsigned long long>(id));
         return 0;
@@ -127,15 +134,15 @@ GLuint load_cached_program(std::uint64_t id, const ShaderRec& vs, const ShaderRe
     return program;
 }
 
-void store_program(std::uint64_t id, GLuint program, const ShaderRec& vs, const ShaderRec& fs) {
+GLuint store_program(std::uint64_t id, GLuint linked, const ShaderRec& vs, const ShaderRec& fs) {
     GLint length = 0;
-    glGetProgramiv(program, GL_PROGRAM_BINARY_LENGTH, &length);
-    if (length <= 0) return;
+    glGetProgramiv(linked, GL_PROGRAM_BINARY_LENGTH, &length);
+    if (length <= 0) return linked;
     std::vector<std::uint8_t> binary(static_cast<std::size_t>(length));
     GLenum format = 0;
     GLsizei written = 0;
-    glGetProgramBinary(program, length, &written, &format, binary.data());
-    if (written <= 0) return;
+    glGetProgramBinary(linked, length, &written, &format, binary.data());
+    if (written <= 0) return linked;
 
     const std::string driver = driver_key();
     std::string entry(entry_magic, sizeof entry_magic);
@@ -148,6 +155,18 @@ void store_program(std::uint64_t id, GLuint program, const ShaderRec& vs, const 
     put(entry, std::uint64_t(written), 4);
     entry.append(reinterpret_cast<const char*>(binary.data()), std::size_t(written));
     if (entry.size() <= max_entry_size) s->callback->cache_write(id, entry.data(), std::uint32_t(entry.size()));
+
+    // This run goes on with the program made from the binary, as every later
+    // run will. A driver may derive more code from a program while drawing
+    // (per blend mode, texture formats and so on) and keep it in its own
+    // cache; Mesa does not find that code again for the same program made
+    // from its binary. Drawing with the linked program would leave the next
+    // start to derive it all again before its first frame.
+    const GLuint remade = program_from_binary(format, binary.data(), std::size_t(written));
+    if (!remade) return linked;
+    glDeleteProgram(linked);
+    ++s->program_counts.programs_remade;
+    return remade;
 }
 
 }  // namespace qar::gfx

@@ -163,7 +163,7 @@ ProgramHandle create_program(ShaderHandle vs, ShaderHandle fs, bool destroy_shad
             }
             return h;
         }
-        if (s->cache_programs) store_program(cache_id, id, *v, *f);
+        if (s->cache_programs) id = store_program(cache_id, id, *v, *f);
     }
 
     ProgramRec p;

@@ -84,6 +84,10 @@ TEST_F(ProgramCache, ASecondStartTakesTheProgramWithoutCompiling) {
     ASSERT_TRUE(is_valid(flat));
     EXPECT_EQ(get_program_counts()->shaders_compiled, 2u);
     EXPECT_EQ(get_program_counts()->programs_linked, 1u);
+    // The first start already draws with the program made from the binary,
+    // the one later starts take from the cache.
+    EXPECT_EQ(get_program_counts()->programs_remade, 1u);
+    EXPECT_TRUE(near(draw_with(flat, {40, 90, 220, 255}), {40, 90, 220, 255}));
     ASSERT_EQ(cache.entries.size(), 1u);
     // The entry names the driver it was made by.
     const std::string& entry = cache.entries.begin()->second;
@@ -96,6 +100,7 @@ TEST_F(ProgramCache, ASecondStartTakesTheProgramWithoutCompiling) {
     EXPECT_EQ(counts.shaders_compiled, 0u);
     EXPECT_EQ(counts.programs_linked, 0u);
     EXPECT_EQ(counts.programs_from_cache, 1u);
+    EXPECT_EQ(counts.programs_remade, 0u);
     // Its uniforms are found as in a compiled one.
     EXPECT_TRUE(near(draw_with(flat, {10, 200, 30, 255}), {10, 200, 30, 255}));
 
@@ -142,6 +147,7 @@ TEST_F(ProgramCache, ADamagedOrForeignEntryIsCompiledAnewAndReplaced) {
         ASSERT_TRUE(is_valid(flat));
         EXPECT_EQ(get_program_counts()->cache_refused, 1u);
         EXPECT_EQ(get_program_counts()->programs_linked, 1u);
+        EXPECT_EQ(get_program_counts()->programs_remade, 1u);
         EXPECT_TRUE(near(draw_with(flat, {200, 10, 30, 255}), {200, 10, 30, 255}));
         EXPECT_NE(cache.entries[flat_id], c.bytes) << "the bad entry is replaced";
 
