@@ -70,7 +70,7 @@ namespace {
 std::uint32_t transient_avail(std::uint32_t num, std::uint32_t stride, std::uint32_t& offset) {
     if (!s || stride == 0) return 0;
     const std::uint64_t aligned = (std::uint64_t(s->transient_used) + stride - 1) / stride * stride;
-    const std::uint64_t size = s->transient.size();
+    const std::uint64_t size = s->transient_size;
     offset = std::uint32_t(std::min(aligned, size));
     if (aligned >= size) return 0;
     return std::uint32_t(std::min<std::uint64_t>(num, (size - aligned) / stride));
@@ -90,7 +90,7 @@ void alloc_transient_vertex_buffer(TransientVertexBuffer* tvb, std::uint32_t num
     tvb->stride = layout.get_stride();
     if (granted == 0) return;
     tvb->layout = create_vertex_layout(layout);
-    tvb->data = s->transient.data() + offset;
+    tvb->data = s->transient.get() + offset;
     tvb->size = granted * layout.get_stride();
     tvb->start_vertex = offset / layout.get_stride();
     s->transient_used = offset + tvb->size;
@@ -112,7 +112,7 @@ void alloc_instance_data_buffer(InstanceDataBuffer* idb, std::uint32_t num, std:
     std::uint32_t offset = 0;
     const std::uint32_t granted = transient_avail(num, stride, offset);
     if (granted == 0) return;
-    idb->data = s->transient.data() + offset;
+    idb->data = s->transient.get() + offset;
     idb->offset = offset;
     idb->num = granted;
     idb->size = granted * stride;

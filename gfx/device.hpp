@@ -249,8 +249,13 @@ struct State {
     bool window = false;
 
     GLuint vao = 0;
+    // The frame's transient data. Its pages are first touched by the frames
+    // that fill them, and the driver's buffer grows to the most a frame has
+    // used: a start pays for neither in full (6 MB each, mostly never used).
     GLuint transient_vbo = 0;
-    std::vector<std::uint8_t> transient;
+    std::unique_ptr<std::uint8_t[]> transient;
+    std::uint32_t transient_size = 0;
+    std::uint32_t transient_vbo_size = 0;
     std::uint32_t transient_used = 0;
 
     Pool<ShaderRec> shaders;

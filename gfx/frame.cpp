@@ -32,6 +32,15 @@ Target resolve_target(const ViewRec& v) {
     return {s->bb_fbo, s->width, s->height};
 }
 
+// The driver's transient buffer for a frame that uses more than it holds:
+// at least doubled, so a frame that grows a little at a time does not grow
+// it every frame, and never beyond the budget.
+std::uint32_t grown_transient_size(std::uint32_t held, std::uint32_t used, std::uint32_t budget) {
+    constexpr std::uint64_t least = 64u << 10;
+    const std::uint64_t grown = std::max({std::uint64_t(used), 2 * std::uint64_t(held), least});
+    return std::uint32_t(std::min(grown, std::uint64_t(std::max(budget, used))));
+}
+
 }  // namespace
 
 void destroy_now(const PendingDestroy& d) {
@@ -94,7 +103,11 @@ void execute_frame() {
         // The buffer keeps its storage; rewriting it waits for last frame's draws, which on
         // a software rasteriser costs less than new storage every frame.
         glBindBuffer(GL_ARRAY_BUFFER, s->transient_vbo);
-        glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(s->transient_used), s->transient.data());
+        if (s->transient_used > s->transient_vbo_size) {
+            s->transient_vbo_size = grown_transient_size(s->transient_vbo_size, s->transient_used, s->transient_size);
+            glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(s->transient_vbo_size), nullptr, GL_STREAM_DRAW);
+        }
+        glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(s->transient_used), s->transient.get());
     }
 
     // Draw indices grouped by view, in submission order within each view.

@@ -94,7 +94,7 @@ void fill_caps() {
     c.limits.max_uniforms = 0xfffe;
     c.limits.max_vertex_buffers = 0xfffe;
     c.limits.max_index_buffers = 0xfffe;
-    c.limits.transient_vb_size = std::uint32_t(s->transient.size());
+    c.limits.transient_vb_size = s->transient_size;
 }
 
 }  // namespace
@@ -173,12 +173,11 @@ bool init(const Init& init) {
     s->program_counts.cache_in_use = s->cache_programs;
     if (init.cache_programs && !s->cache_programs) trace("the driver offers no program binaries to cache\n");
 
-    s->transient.assign(init.limits.transient_vb_size, 0);
+    s->transient = std::make_unique_for_overwrite<std::uint8_t[]>(init.limits.transient_vb_size);
+    s->transient_size = init.limits.transient_vb_size;
     glGenVertexArrays(1, &s->vao);
     glBindVertexArray(s->vao);
     glGenBuffers(1, &s->transient_vbo);
-    glBindBuffer(GL_ARRAY_BUFFER, s->transient_vbo);
-    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(s->transient.size()), nullptr, GL_STREAM_DRAW);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     fill_caps();

@@ -153,5 +153,53 @@ TEST_F(Buffers, TransientVerticesCarryTheirAttributes) {
     EXPECT_TRUE(near(at(W - 2, H - 3), {0, 0, 255, 255}));
 }
 
+// The driver's copy of the transient data grows with what frames use: data
+// far into the budget draws right after frames that used little, and a small
+// frame draws right after a large one.
+TEST_F(Buffers, TransientDataDrawsWhereverItSitsInTheBudget) {
+    ProgramHandle coloured = make_program(vertex_color_vs, varying_fs);
+    ASSERT_TRUE(is_valid(coloured));
+    struct V {
+        float x, y, z, r, g, b, a;
+    };
+    VertexLayout layout;
+    layout.begin().add(Attrib::Position, 3, AttribType::Float).add(Attrib::Color0, 4, AttribType::Float).end();
+    const std::uint32_t budget = get_caps()->limits.transient_vb_size;
+    const struct Case {
+        std::uint32_t skipped;  // bytes taken before the triangle's vertices
+        Rgba color;
+    } cases[] = {
+        {0, {255, 0, 0, 255}},
+        {100u << 10, {0, 255, 0, 255}},
+        {(1u << 20) + 7, {0, 0, 255, 255}},
+        {budget / 28 * 28 - 3 * 28, {255, 255, 0, 255}},  // the budget's last whole triangle
+        {12, {0, 255, 255, 255}},
+        {(3u << 20) + 1, {255, 0, 255, 255}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.skipped);
+        if (c.skipped > 0) {
+            TransientVertexBuffer skip;
+            VertexLayout byte;
+            byte.begin().add(Attrib::Position, 1, AttribType::Uint8).end();
+            alloc_transient_vertex_buffer(&skip, c.skipped, byte);
+            ASSERT_EQ(skip.size, c.skipped);
+        }
+        TransientVertexBuffer tri;
+        alloc_transient_vertex_buffer(&tri, 3, layout);
+        ASSERT_EQ(tri.size, 3u * 28);
+        const auto k = unit(c.color);
+        const V big[3] = {
+            {-1, -1, 0, k[0], k[1], k[2], 1}, {3, -1, 0, k[0], k[1], k[2], 1}, {-1, 3, 0, k[0], k[1], k[2], 1}};
+        std::memcpy(tri.data, big, sizeof big);
+        set_vertex_buffer(0, &tri);
+        set_state(STATE_WRITE_RGB | STATE_WRITE_A);
+        submit(0, coloured);
+        frame();
+        read();
+        EXPECT_TRUE(near(at(W / 2, H / 2), c.color));
+    }
+}
+
 }  // namespace
 }  // namespace qar::gfx::test
