@@ -82,7 +82,10 @@ public:
     virtual void e_cross_out_of(GridMover&) {}
     virtual void e_arrive(GridMover&) {}
     virtual void e_after_arrive(GridMover&) {}
-    virtual void e_bumped_by(GridMover&) {}
+    // A mover that wanted the entity's cell was refused entry. True when the
+    // handler changed the map, so that the motion resolver asks again what
+    // it had asked the movers before.
+    virtual bool e_bumped_by(GridMover&) { return false; }
     // The entity as a list entity (null for a tile), without a type query.
     virtual ListEntity* as_list_entity() { return nullptr; }
     virtual GridMover* e_as_gm() { return nullptr; }

@@ -85,6 +85,7 @@ void GridMover::e_place() {
 }
 
 void GridMover::on_add() {
+    if (is_drone_kind(*this)) get_map()->movers.has_drones = true;
     if (moving) {
         get_map()->get_cell(destination()).incoming.push_back(*this);
         activate();
@@ -230,6 +231,11 @@ Direction GridMover::get_momentum() const { return Direction(sign(delta.x), sign
 
 bool GridMover::is_on_ice() const {
     return (get_map()->get_cell(position.square()).affectors & Affectors::Ice) != 0;
+}
+
+bool is_drone_kind(const GridMover& m) {
+    const Archetype* a = m.get_archetype();
+    return a != nullptr && a->name == "Drone";
 }
 
 GridMover* gm_leaving(Map* map, GridRef c) {

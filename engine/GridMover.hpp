@@ -73,10 +73,11 @@ public:
     virtual Force get_intent() const { return {}; }
     virtual bool pushable_by(const GridMover&) const { return false; }
     virtual bool is_rigid() const { return true; }
-    // True when get_force and get_intent draw nothing and change nothing, so
-    // that asking them once or twice in a row gives the same answers; the
-    // resolver then runs a resting mover's rule once where it would run it
-    // twice.
+    // True when get_force and get_intent draw nothing, change nothing and
+    // read nothing the resolver changes (its bits, other movers' pace), so
+    // that they answer alike however often they are asked while the map
+    // stands still; the resolver then asks them once per resolution, and
+    // again after a bump that changed the map.
     virtual bool has_steady_answers() const { return false; }
     virtual void on_blocked() {}
     virtual void on_arrive() {}
@@ -105,7 +106,6 @@ public:
     // The square of a move's destination.
     GridRef destination() const;
 
-    std::vector<std::function<void()>> orientation_listeners;
     Coord position{-99999, 0};  // not placed yet
     Coord move_start{0, 0};
     Coord delta{0, 0};  // kept after a move ends: the momentum
@@ -117,8 +117,18 @@ public:
     // The resolver's per-direction bits (grid_motion.hpp), by Direction::angle.
     std::array<std::uint8_t, 4> status{0, 0, 0, 0};
     bool ice_suppressed = false;
-    std::int8_t steady_kind = -1;  // has_steady_answers(), once known
+    // The resolver's notes (grid_motion.cpp): what it learnt of the kind at
+    // first sight, and a steady kind's answers with the stamp of the
+    // resolution that asked.
+    std::uint8_t motion_kind = 0;
+    std::uint64_t answered_in = 0;
+    Force answered_force;
+    Force answered_intent;
+    std::vector<std::function<void()>> orientation_listeners;
 };
+
+// True for the drone kind, which follows movers (recognised by its name).
+bool is_drone_kind(const GridMover& m);
 
 // gm_at(map, c), the grid mover standing in a cell, is in Map.hpp.
 // A mover leaving cell c for one of its four neighbours.

@@ -45,6 +45,9 @@ private:
 class GridMapAspect {
 public:
     IList<GridMover, hooks::Mover> active;
+    // Set when a drone joins the map: without one the resolver looks for no
+    // drone to follow a mover.
+    bool has_drones = false;
 
     // Settles this tick's move requests of the active movers.
     void process_new_motion(Map* map);

@@ -3,7 +3,6 @@
 #include <exception>
 #include <stdexcept>
 
-#include "engine/Archetype.hpp"
 #include "engine/Map.hpp"
 
 namespace qar {
@@ -78,39 +77,54 @@ QList<hooks::BlockedQueue, blocked> q_blocked;
 QList<hooks::ContentionQueue, contention> q_contention;
 bool g_blocked = false;
 ResolverCounters g_counters;
+// The stamp of the steady answers that may be reused (GridMover::answered_in):
+// a new one for every resolution and after every bump.
+std::uint64_t g_answer_stamp = 0;
 
-bool is_steady(GridMover& m) {
-    if (m.steady_kind < 0) m.steady_kind = m.has_steady_answers() ? 1 : 0;
-    return m.steady_kind != 0;
-}
+// What the resolver learns of a mover's kind at first sight
+// (GridMover::motion_kind); a mover keeps its kind for life.
+constexpr std::uint8_t kind_known = 0x01;
+constexpr std::uint8_t kind_steady = 0x02;
+constexpr std::uint8_t kind_drone = 0x04;
 
-// The force and the intent of a resting mover, for seeding. Without a floor
-// force a steady mover's intent is its force, so its rule runs once; the
-// others are asked twice, as their answers (random draws among them) depend
-// on how often they are asked.
-bool wants(GridMover& m, Force& f, Force& i) {
-    if (!is_steady(m)) {
-        f = m.get_force();
-        if (f.strength == 0) return false;
-        i = m.get_intent();
-        return true;
+std::uint8_t kind_of(GridMover& m) {
+    if (m.motion_kind == 0) {
+        m.motion_kind = static_cast<std::uint8_t>(kind_known | (m.has_steady_answers() ? kind_steady : 0) |
+                                                  (is_drone_kind(m) ? kind_drone : 0));
     }
-    const Force floor = m.get_floor_force();
-    f = floor.strength != 0 ? floor : m.get_intent();
-    if (f.strength == 0) return false;
-    i = floor.strength != 0 ? m.get_intent() : f;
-    return true;
+    return m.motion_kind;
 }
 
-bool is_drone(const GridMover& m) {
-    // Kinds are recognised by archetype; the drone kind is found by its name
-    // and kept.
-    static const Archetype* drone = nullptr;
-    const Archetype* a = m.get_archetype();
-    if (a == nullptr) return false;
-    if (a == drone) return true;
-    if (a->name != "Drone") return false;
-    drone = a;
+bool is_steady(GridMover& m) { return (kind_of(m) & kind_steady) != 0; }
+bool is_drone(GridMover& m) { return (kind_of(m) & kind_drone) != 0; }
+
+// The force and the intent of a mover. A steady mover is asked once while
+// the map stands still; the others are asked every time, as their answers
+// (random draws among them) depend on how often they are asked.
+void ask(GridMover& m) {
+    const Force floor = m.get_floor_force();
+    m.answered_intent = m.get_intent();
+    m.answered_force = floor.strength != 0 ? floor : m.answered_intent;
+    m.answered_in = g_answer_stamp;
+}
+
+Force force_of(GridMover& m) {
+    if (!is_steady(m)) return m.get_force();
+    if (m.answered_in != g_answer_stamp) ask(m);
+    return m.answered_force;
+}
+
+Force intent_of(GridMover& m) {
+    if (!is_steady(m)) return m.get_intent();
+    if (m.answered_in != g_answer_stamp) ask(m);
+    return m.answered_intent;
+}
+
+// What a resting mover wants, for seeding: its force, then its intent.
+bool wants(GridMover& m, Force& f, Force& i) {
+    f = force_of(m);
+    if (f.strength == 0) return false;
+    i = intent_of(m);
     return true;
 }
 
@@ -136,7 +150,7 @@ void block(GridMover& m, Direction d) {
     if (m.status[k] & closed) q_closed.clear(m, k);
     g_blocked = true;
     // A mover whose own way is now refused may follow the requests it held back.
-    const Force f = m.get_force();
+    const Force f = force_of(m);
     if (f.strength != 0 && f.direction == d) {
         for (int j = 0; j < 4; ++j) {
             if (!(m.status[j] & fallback)) continue;
@@ -152,6 +166,7 @@ public:
 
     void run() {
         ++g_counters.resolutions;
+        ++g_answer_stamp;
         for (;;) {
             ++g_counters.passes;
             seed();
@@ -237,7 +252,9 @@ private:
         bool failed = false;
 
         if (entry_refused(m, to)) {
-            map_->for_entities_at(to, [&](Entity& e) { e.e_bumped_by(m); });
+            bool changed = false;
+            map_->for_entities_at(to, [&](Entity& e) { changed = e.e_bumped_by(m) || changed; });
+            if (changed) ++g_answer_stamp;  // steady movers' answers may have changed with it
             block(m, d);
             return;
         }
@@ -263,6 +280,7 @@ private:
 
     // A drone behind or beside m follows it into the cell it vacates.
     void follow_with_drone(GridRef from, Direction d) {
+        if (!map_->movers.has_drones) return;
         GridMover* taken = nullptr;
         GridMover* last = nullptr;
         for (int k : {0, 1, 3}) {
@@ -348,7 +366,7 @@ private:
             failed = true;
             return;
         }
-        const Force g = p.get_force();
+        const Force g = force_of(p);
         const Force f{s, d};
         if (g.strength == 0) {
             open_pair(p, f);
@@ -386,7 +404,7 @@ private:
     }
 
     // The direction of the strongest request, -1 when there is no choice.
-    int choose_direction(const GridMover& m) const {
+    int choose_direction(GridMover& m) const {
         int best = 0, chosen = -1;
         bool unique = false;
         for (int k = 0; k < 4; ++k) {

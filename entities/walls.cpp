@@ -31,7 +31,10 @@ public:
 class IWall : public Wall {
 public:
     const Archetype* get_archetype() const override { return IWall_a; }
-    void e_bumped_by(GridMover&) override { become(VWall_a); }
+    bool e_bumped_by(GridMover&) override {
+        become(VWall_a);
+        return true;
+    }
 };
 
 class VWall : public Wall {

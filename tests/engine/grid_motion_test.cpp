@@ -319,10 +319,11 @@ TEST(MotionProperty, RandomMapsReplayIdenticallyAndNeverFail) {
     g_play_version = 1;
 }
 
-// A resolution of two passes (the push is refused, the refusal travels back
-// to the walker): a steady walker is asked once per pass, one that is not
-// twice, and both end the same.
-TEST(MotionAnswers, SteadyMoverAskedOncePerPass) {
+// A resolution of two passes (the push is refused at the wall, the refusal
+// travels back to the walker): a steady walker is asked once, and once more
+// after the bump; one that is not is asked twice in each pass's seeding and
+// when refused; both end the same.
+TEST(MotionAnswers, SteadyMoverAskedOncePerResolution) {
     register_test_kinds();
     int asked[2] = {};
     for (bool steady : {true, false}) {
@@ -337,7 +338,7 @@ TEST(MotionAnswers, SteadyMoverAskedOncePerPass) {
         EXPECT_EQ(walker.blocked_count, 1);
         asked[steady] = walker.asked;
     }
-    EXPECT_EQ(asked[1], 3);  // once in each pass's seeding, once when refused
+    EXPECT_EQ(asked[1], 2);  // in the first seeding, and when refused after the bump
     EXPECT_EQ(asked[0], 5);  // twice in each pass's seeding, once when refused
 }
 

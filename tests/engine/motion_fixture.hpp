@@ -54,8 +54,9 @@ class TestWall : public SimpleTile {
 public:
     const Archetype* get_archetype() const override;
     bool e_can_enter(const GridMover&) const override { return false; }
-    void e_bumped_by(GridMover&) override {
+    bool e_bumped_by(GridMover&) override {
         if (event_log_on()) event_log().push_back("bumped Wall " + cell_text(get_last_location()));
+        return false;
     }
 };
 
@@ -136,7 +137,10 @@ public:
     void e_cross_out_of(GridMover&) override { note("cross_out_of"); }
     void e_arrive(GridMover&) override { note("arrive"); }
     void e_after_arrive(GridMover&) override { note("after_arrive"); }
-    void e_bumped_by(GridMover&) override { note("bumped"); }
+    bool e_bumped_by(GridMover&) override {
+        note("bumped");
+        return false;
+    }
     void e_cellmate_died(Entity&) override { note("cellmate_died"); }
 
 private:
