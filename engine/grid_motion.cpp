@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <stdexcept>
+#include <vector>
 
 #include "engine/Map.hpp"
 
@@ -44,6 +45,8 @@ public:
         for (k = 0; k < 4; ++k)
             if (m.status[k] & Bit) {
                 clear(m, k);
+                // The next mover's bits are read soon: ask for them now.
+                if (GridMover* next = list_.front()) __builtin_prefetch(&next->status);
                 return m;
             }
         unreachable();
@@ -77,6 +80,7 @@ QList<hooks::BlockedQueue, blocked> q_blocked;
 QList<hooks::ContentionQueue, contention> q_contention;
 bool g_blocked = false;
 ResolverCounters g_counters;
+std::vector<GridMover*> g_resting;  // the movers a resolution seeds, in order
 // The stamp of the steady answers that may be reused (GridMover::answered_in):
 // a new one for every resolution and after every bump.
 std::uint64_t g_answer_stamp = 0;
@@ -185,25 +189,47 @@ public:
 private:
     GridMover* at(GridRef c) const { return gm_at(map_, c); }
 
-    // Step 1: what every resting mover wants.
+    // Step 1: what every resting mover wants, in the order of the active
+    // list. Nothing in a resolution starts or ends a move, so the resting
+    // movers are gathered once, and again after a bump that changed the map.
     void seed() {
-        map_->movers.active.walk([&](GridMover& m) {
-            if (m.moving) return;
-            ++g_counters.visits;
-            Force f, i;
-            if (!wants(m, f, i)) return;
-            const bool other_intent = i.strength != 0 && !(i.direction == f.direction);
-            if (!(m.status[angle_of(f.direction)] & blocked)) {
-                open_pair(m, f);
-                if (other_intent) {
-                    const int k = angle_of(i.direction);
-                    m.status[k] |= fallback;
-                    set_strength(m, k, i.strength);
-                }
-            } else if (other_intent) {
-                open_pair(m, i);
+        std::vector<GridMover*>& resting = g_resting;
+        if (gather_) {
+            resting.clear();
+            map_->movers.active.walk([&](GridMover& m) {
+                if (!m.moving) resting.push_back(&m);
+            });
+            gather_ = false;
+        }
+        constexpr std::size_t ahead = 4;
+        for (std::size_t n = 0; n < resting.size(); ++n) {
+            if (n + ahead < resting.size()) prefetch(*resting[n + ahead]);
+            seed(*resting[n]);
+        }
+    }
+
+    void seed(GridMover& m) {
+        ++g_counters.visits;
+        Force f, i;
+        if (!wants(m, f, i)) return;
+        const bool other_intent = i.strength != 0 && !(i.direction == f.direction);
+        if (!(m.status[angle_of(f.direction)] & blocked)) {
+            open_pair(m, f);
+            if (other_intent) {
+                const int k = angle_of(i.direction);
+                m.status[k] |= fallback;
+                set_strength(m, k, i.strength);
             }
-        });
+        } else if (other_intent) {
+            open_pair(m, i);
+        }
+    }
+
+    // Asks for the parts of a mover that seeding reads before they are needed.
+    static void prefetch(GridMover& m) {
+        __builtin_prefetch(&m.status);
+        __builtin_prefetch(&m.answered_force);
+        __builtin_prefetch(&static_cast<ListHook<hooks::OpenQueue>&>(m), 1);
     }
 
     // Step 2. False when a refusal was found and the closed pairs must be
@@ -254,7 +280,11 @@ private:
         if (entry_refused(m, to)) {
             bool changed = false;
             map_->for_entities_at(to, [&](Entity& e) { changed = e.e_bumped_by(m) || changed; });
-            if (changed) ++g_answer_stamp;  // steady movers' answers may have changed with it
+            if (changed) {
+                // Steady movers' answers and the movers at rest may have changed with it.
+                ++g_answer_stamp;
+                gather_ = true;
+            }
             block(m, d);
             return;
         }
@@ -498,6 +528,7 @@ private:
 
     Map* map_;
     int version_;
+    bool gather_ = true;
 };
 
 // Leaves the queues empty when a handler's exception ends a resolution early.

@@ -321,25 +321,30 @@ TEST(MotionProperty, RandomMapsReplayIdenticallyAndNeverFail) {
 
 // A resolution of two passes (the push is refused at the wall, the refusal
 // travels back to the walker): a steady walker is asked once, and once more
-// after the bump; one that is not is asked twice in each pass's seeding and
-// when refused; both end the same.
+// when the wall says the bump changed the map; one that is not is asked
+// twice in each pass's seeding and when refused; all end the same.
 TEST(MotionAnswers, SteadyMoverAskedOncePerResolution) {
     register_test_kinds();
-    int asked[2] = {};
-    for (bool steady : {true, false}) {
+    struct Case {
+        bool steady;
+        bool bump_changes_map;
+        int asked;
+    };
+    for (const Case& c : {Case{true, false, 1}, Case{true, true, 2}, Case{false, false, 5}, Case{false, true, 5}}) {
+        SCOPED_TRACE(testing::Message() << "steady " << c.steady << ", bump changes map " << c.bump_changes_map);
+        wall_bump_changes_map() = c.bump_changes_map;
         World w({"####", "#>B#", "####"});
         auto& walker = *w.at_as<TestWalker>({1, 1});
-        walker.answers_steady = steady;
+        walker.answers_steady = c.steady;
         walker.asked = 0;
         resolver_counters() = {};
         w.tick();
+        wall_bump_changes_map() = false;
         EXPECT_EQ(resolver_counters().passes, 2u);
         EXPECT_FALSE(walker.moving);
         EXPECT_EQ(walker.blocked_count, 1);
-        asked[steady] = walker.asked;
+        EXPECT_EQ(walker.asked, c.asked);
     }
-    EXPECT_EQ(asked[1], 2);  // in the first seeding, and when refused after the bump
-    EXPECT_EQ(asked[0], 5);  // twice in each pass's seeding, once when refused
 }
 
 }  // namespace

@@ -34,6 +34,13 @@ inline std::vector<std::string>& event_log() {
 }
 
 // Benchmarks switch the log off: writing it would cost more than the moves.
+// For tests: whether a bumped test wall reports that it changed the map,
+// which makes the resolver ask its movers again.
+inline bool& wall_bump_changes_map() {
+    static bool changes = false;
+    return changes;
+}
+
 inline bool& event_log_on() {
     static bool on = true;
     return on;
@@ -56,7 +63,7 @@ public:
     bool e_can_enter(const GridMover&) const override { return false; }
     bool e_bumped_by(GridMover&) override {
         if (event_log_on()) event_log().push_back("bumped Wall " + cell_text(get_last_location()));
-        return false;
+        return wall_bump_changes_map();
     }
 };
 
