@@ -118,8 +118,8 @@ public:
     std::array<std::uint8_t, 4> status{0, 0, 0, 0};
     bool ice_suppressed = false;
     // The resolver's notes (grid_motion.cpp): what it learnt of the kind at
-    // first sight, and a steady kind's answers with the stamp of the
-    // resolution that asked.
+    // first sight, and a steady kind's answers with the stamp under which
+    // they were asked.
     std::uint8_t motion_kind = 0;
     std::uint64_t answered_in = 0;
     Force answered_force;

@@ -82,7 +82,7 @@ bool g_blocked = false;
 ResolverCounters g_counters;
 std::vector<GridMover*> g_resting;  // the movers a resolution seeds, in order
 // The stamp of the steady answers that may be reused (GridMover::answered_in):
-// a new one for every resolution and after every bump.
+// a new one for every resolution and after every bump that changed the map.
 std::uint64_t g_answer_stamp = 0;
 
 // What the resolver learns of a mover's kind at first sight
