@@ -33,7 +33,6 @@ inline std::vector<std::string>& event_log() {
     return log;
 }
 
-// Benchmarks switch the log off: writing it would cost more than the moves.
 // For tests: whether a bumped test wall reports that it changed the map,
 // which makes the resolver ask its movers again.
 inline bool& wall_bump_changes_map() {
@@ -41,6 +40,7 @@ inline bool& wall_bump_changes_map() {
     return changes;
 }
 
+// Benchmarks switch the log off: writing it would cost more than the moves.
 inline bool& event_log_on() {
     static bool on = true;
     return on;
