@@ -17,6 +17,17 @@ const Placed parts[3] = {
     {place(0.25f, 0.5f, 0.6f, 0.4f, 0.3f), {40, 80, 200, 255}},
 };
 
+// A vertex with a position and a colour, and its layout.
+struct V {
+    float x, y, z, r, g, b, a;
+};
+
+VertexLayout coloured_layout() {
+    VertexLayout layout;
+    layout.begin().add(Attrib::Position, 3, AttribType::Float).add(Attrib::Color0, 4, AttribType::Float).end();
+    return layout;
+}
+
 class Buffers : public GfxTest {
 protected:
     ProgramHandle instanced;
@@ -128,11 +139,7 @@ TEST_F(Buffers, PartialInstanceRangeDrawsOnlyWhatItCovers) {
 TEST_F(Buffers, TransientVerticesCarryTheirAttributes) {
     ProgramHandle coloured = make_program(vertex_color_vs, varying_fs);
     ASSERT_TRUE(is_valid(coloured));
-    struct V {
-        float x, y, z, r, g, b, a;
-    };
-    VertexLayout layout;
-    layout.begin().add(Attrib::Position, 3, AttribType::Float).add(Attrib::Color0, 4, AttribType::Float).end();
+    const VertexLayout layout = coloured_layout();
     // Two separate allocations in one frame; the second starts after the first.
     TransientVertexBuffer a, b;
     alloc_transient_vertex_buffer(&a, 3, layout);
@@ -159,11 +166,7 @@ TEST_F(Buffers, TransientVerticesCarryTheirAttributes) {
 TEST_F(Buffers, TransientDataDrawsWhereverItSitsInTheBudget) {
     ProgramHandle coloured = make_program(vertex_color_vs, varying_fs);
     ASSERT_TRUE(is_valid(coloured));
-    struct V {
-        float x, y, z, r, g, b, a;
-    };
-    VertexLayout layout;
-    layout.begin().add(Attrib::Position, 3, AttribType::Float).add(Attrib::Color0, 4, AttribType::Float).end();
+    const VertexLayout layout = coloured_layout();
     const std::uint32_t budget = get_caps()->limits.transient_vb_size;
     const struct Case {
         std::uint32_t skipped;  // bytes taken before the triangle's vertices
