@@ -192,6 +192,9 @@ private:
     // Step 1: what every resting mover wants, in the order of the active
     // list. Nothing in a resolution starts or ends a move, so the resting
     // movers are gathered once, and again after a bump that changed the map.
+    // A steady mover that can seed nothing more in this resolution (no
+    // force, or its only way refused: refusals last the whole resolution)
+    // leaves the list; the others keep their order.
     void seed() {
         std::vector<GridMover*>& resting = g_resting;
         if (gather_) {
@@ -202,16 +205,20 @@ private:
             gather_ = false;
         }
         constexpr std::size_t ahead = 4;
+        std::size_t kept = 0;
         for (std::size_t n = 0; n < resting.size(); ++n) {
             if (n + ahead < resting.size()) prefetch(*resting[n + ahead]);
-            seed(*resting[n]);
+            GridMover& m = *resting[n];
+            if (seed(m) || !is_steady(m)) resting[kept++] = &m;
         }
+        resting.resize(kept);
     }
 
-    void seed(GridMover& m) {
+    // Opens what m wants; false when it wants nothing it may still have.
+    bool seed(GridMover& m) {
         ++g_counters.visits;
         Force f, i;
-        if (!wants(m, f, i)) return;
+        if (!wants(m, f, i)) return false;
         const bool other_intent = i.strength != 0 && !(i.direction == f.direction);
         if (!(m.status[angle_of(f.direction)] & blocked)) {
             open_pair(m, f);
@@ -220,9 +227,11 @@ private:
                 m.status[k] |= fallback;
                 set_strength(m, k, i.strength);
             }
-        } else if (other_intent) {
-            open_pair(m, i);
+            return true;
         }
+        if (!other_intent) return false;
+        open_pair(m, i);
+        return true;
     }
 
     // Asks for the parts of a mover that seeding reads before they are needed.
