@@ -24,6 +24,7 @@
 #include "entities/levels/TextLevel.hpp"
 #include "shell/system.hpp"
 #include "desktop_fakes.hpp"
+#include "quiet_view.hpp"
 
 namespace qar {
 namespace {
@@ -65,22 +66,11 @@ public:
 };
 
 // What the renderer's view does with the game in each step, without drawing.
-class GameView final : public View {
+class GameView final : public test::QuietView {
 public:
     explicit GameView(Game& game) : game_(game) {}
-    std::string get_name() const override { return "loop-test"; }
-    std::string get_caps() const override { return {}; }
-    void* get_window_handle() const override { return nullptr; }
-    void start() override {}
-    void stop() override {}
-    void show_game() override {}
-    void show_menu(const std::string&) override {}
-    void show_overworld() override {}
     void do_step(float dt) override { game_.process(dt); }
-    void interpolate(float) override {}
     void do_frame(float dt) override { process(dt); }
-    void enable_tracking() override {}
-    void disable_tracking() override {}
     Map* get_map() const override { return game_.get_map(); }
 
 private:
@@ -229,27 +219,14 @@ TEST(FrameLoop, AHeldKeyMovesAsFarAtEveryFrameRate) {
 
 // A frame that draws for `work` seconds, swap included, and notes the frame
 // times it is given.
-class TimedView final : public View {
+class TimedView final : public test::QuietView {
 public:
     TimedView(FakeClock& clock, double work) : clock_(clock), work_(work) {}
     std::vector<float> frame_times;
-    std::string get_name() const override { return "paced"; }
-    std::string get_caps() const override { return {}; }
-    void* get_window_handle() const override { return nullptr; }
-    void start() override {}
-    void stop() override {}
-    void show_game() override {}
-    void show_menu(const std::string&) override {}
-    void show_overworld() override {}
-    void do_step(float) override {}
-    void interpolate(float) override {}
     void do_frame(float dt) override {
         frame_times.push_back(dt);
         clock_.t += work_;
     }
-    void enable_tracking() override {}
-    void disable_tracking() override {}
-    Map* get_map() const override { return nullptr; }
 
 private:
     FakeClock& clock_;

@@ -9,35 +9,23 @@
 #include <functional>
 #include <vector>
 
-#include "engine/View.hpp"
+#include "quiet_view.hpp"
 
 namespace {
 
 constexpr float frame = 1.0f / 60.0f;
 
-struct CountingView : qar::View {
+struct CountingView : qar::test::QuietView {
     int steps = 0;
     float fraction = -1;
     std::function<void(CountingView&)> on_step;
 
-    std::string get_name() const override { return "test"; }
-    std::string get_caps() const override { return {}; }
-    void* get_window_handle() const override { return nullptr; }
-    void start() override {}
-    void stop() override {}
-    void show_game() override {}
-    void show_menu(const std::string&) override {}
-    void show_overworld() override {}
     void do_step(float dt) override {
         EXPECT_EQ(dt, frame);
         ++steps;
         if (on_step) on_step(*this);
     }
     void interpolate(float f) override { fraction = f; }
-    void do_frame(float) override {}
-    void enable_tracking() override {}
-    void disable_tracking() override {}
-    qar::Map* get_map() const override { return nullptr; }
 };
 
 // Steps taken in each of `frames` frames of 1/60 s at `speed`.
