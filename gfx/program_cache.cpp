@@ -51,13 +51,18 @@ private:
     bool ok_ = true;
 };
 
-bool format_offered(GLenum format) {
+// The binary formats the driver hands out and takes back.
+std::vector<GLint> program_binary_formats() {
     GLint count = 0;
     glGetIntegerv(GL_NUM_PROGRAM_BINARY_FORMATS, &count);
-    if (count <= 0) return false;
+    if (count <= 0) return {};
     std::vector<GLint> formats(std::size_t(count), 0);
     glGetIntegerv(GL_PROGRAM_BINARY_FORMATS, formats.data());
-    for (const GLint f : formats)
+    return formats;
+}
+
+bool format_offered(GLenum format) {
+    for (const GLint f : program_binary_formats())
         if (GLenum(f) == format) return true;
     return false;
 }
@@ -86,11 +91,7 @@ std::uint64_t hash_bytes(const void* data, std::size_t size, std::uint64_t seed)
     return h;
 }
 
-bool driver_offers_program_binaries() {
-    GLint count = 0;
-    glGetIntegerv(GL_NUM_PROGRAM_BINARY_FORMATS, &count);
-    return count > 0;
-}
+bool driver_offers_program_binaries() { return !program_binary_formats().empty(); }
 
 std::uint64_t program_cache_id(const ShaderRec& vs, const ShaderRec& fs) {
     const std::uint64_t hashes[2] = {vs.hash, fs.hash};
