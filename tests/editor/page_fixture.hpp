@@ -18,11 +18,11 @@
 #include "engine/Game.hpp"
 #include "engine/LocalLevel.hpp"
 #include "engine/Map.hpp"
-#include "engine/View.hpp"
 #include "entities/levels/TextLevel.hpp"
 #include "shell/files.hpp"
 #include "ui/GUI.hpp"
 #include "ui/UIHost.hpp"
+#include "tests/engine/quiet_view.hpp"
 
 namespace qar::test {
 
@@ -33,19 +33,10 @@ inline std::string num(float v) {
     return t;
 }
 
-class EditorView final : public View {
+class EditorView final : public QuietView {
 public:
     std::vector<std::string> calls;
 
-    std::string get_name() const override { return "editor-test"; }
-    std::string get_caps() const override { return {}; }
-    void* get_window_handle() const override { return nullptr; }
-    void start() override {}
-    void stop() override {}
-    void do_step(float) override {}
-    void interpolate(float) override {}
-    void do_frame(float) override {}
-    Map* get_map() const override { return nullptr; }
     void show_menu(const std::string& name) override { calls.push_back("show_menu " + name); }
     void show_overworld() override { calls.push_back("show_overworld"); }
 

@@ -24,7 +24,7 @@
 #include "entities/levels/TextLevel.hpp"
 #include "shell/system.hpp"
 #include "desktop_fakes.hpp"
-#include "quiet_view.hpp"
+#include "tests/engine/quiet_view.hpp"
 
 namespace qar {
 namespace {

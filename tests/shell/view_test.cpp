@@ -9,7 +9,7 @@
 #include <functional>
 #include <vector>
 
-#include "quiet_view.hpp"
+#include "tests/engine/quiet_view.hpp"
 
 namespace {
 

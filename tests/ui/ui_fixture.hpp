@@ -11,28 +11,16 @@
 #include <string>
 #include <vector>
 
-#include "engine/View.hpp"
 #include "shell/Controls.hpp"
+#include "tests/engine/quiet_view.hpp"
 #include "ui/GUI.hpp"
 #include "ui/Page.hpp"
 #include "ui/UIHost.hpp"
 
 namespace qar::test {
 
-class FakeView final : public View {
+class FakeView final : public QuietView {
 public:
-    std::string get_name() const override { return "fake"; }
-    std::string get_caps() const override { return {}; }
-    void* get_window_handle() const override { return nullptr; }
-    void start() override {}
-    void stop() override {}
-    void do_step(float) override {}
-    void interpolate(float) override {}
-    void do_frame(float) override {}
-    void enable_tracking() override {}
-    void disable_tracking() override {}
-    Map* get_map() const override { return nullptr; }
-
     // What the pages asked of the view, in order ("fade_in 1", "show_game", ...).
     std::vector<std::string> calls;
     void fade_in(float s) override { calls.push_back("fade_in " + trim(s)); }

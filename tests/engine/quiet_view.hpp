@@ -1,6 +1,7 @@
 #pragma once
 // A view that shows nothing and answers every call with nothing: tests of
-// the loop and the step driver override only what they watch.
+// the loop, the step driver, the pages and the editor override only what
+// they watch.
 #include <string>
 
 #include "engine/View.hpp"
