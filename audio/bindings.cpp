@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "audio/Backend.hpp"
+#include "campaign/OverworldEvents.hpp"
 #include "engine/Archetype.hpp"
 #include "engine/Entity.hpp"
 #include "engine/Game.hpp"
@@ -103,6 +104,22 @@ void install_entity_bindings() {
     doors_locked.subscribe(centred(locked));
 }
 
+// The ship's moves in the hub, all centred: the camera follows the ship.
+void install_hub_bindings() {
+    OverworldEvents::JumpPadLanded.subscribe(centred(load_chunk(206)));
+    // The launch loads its own copy of the copier's effect.
+    OverworldEvents::JumpPadLaunched.subscribe(centred(load_chunk(217)));
+    OverworldEvents::EnterLevel.subscribe(centred(load_chunk(128)));
+    const Chunk* engine = load_chunk(164);
+    const Chunk* lift_off = load_chunk(190);
+    // Both parts of the take-off start together, on two channels.
+    OverworldEvents::Undocked.subscribe([engine, lift_off] {
+        play(engine);
+        play(lift_off);
+    });
+    OverworldEvents::Docked.subscribe(centred(load_chunk(153)));
+}
+
 void install_teleport_binding() {
     const Chunk* teleport = load_chunk(227);
     // Only the player's own teleport sounds, centred: it is where the camera is.
@@ -116,6 +133,7 @@ void install_teleport_binding() {
 void install_bindings(Game* g) {
     if (g) install_game_bindings(*g);
     install_entity_bindings();
+    install_hub_bindings();
     install_teleport_binding();
 }
 

@@ -11,6 +11,7 @@
 
 #include "audio/Backend.hpp"
 #include "audio/audio.hpp"
+#include "campaign/OverworldEvents.hpp"
 #include "engine/Game.hpp"
 #include "engine/signals.hpp"
 
@@ -50,19 +51,19 @@ private:
 };
 
 // Every test starts with audio at its start values on a recording back end
-// and no listener on any entity signal.
+// and no listener on any entity or hub signal.
 class AudioTest : public ::testing::Test {
 protected:
     RecordingBackend* backend = nullptr;
 
     void SetUp() override {
-        ent::clear_all_signals();
+        clear_signals();
         auto b = std::make_unique<RecordingBackend>();
         backend = b.get();
         audio::use_backend(std::move(b));
     }
     void TearDown() override {
-        ent::clear_all_signals();
+        clear_signals();
         audio::use_backend(nullptr);
     }
 
@@ -72,6 +73,17 @@ protected:
         backend->calls.clear();
     }
     std::vector<std::string> take() { return std::exchange(backend->calls, {}); }
+
+private:
+    static void clear_signals() {
+        ent::clear_all_signals();
+        OverworldEvents::Collided.clear();
+        OverworldEvents::JumpPadLaunched.clear();
+        OverworldEvents::JumpPadLanded.clear();
+        OverworldEvents::Docked.clear();
+        OverworldEvents::Undocked.clear();
+        OverworldEvents::EnterLevel.clear();
+    }
 };
 
 }  // namespace qar::test

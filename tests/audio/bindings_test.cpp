@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "RecordingBackend.hpp"
+#include "campaign/OverworldEvents.hpp"
 #include "engine/Archetype.hpp"
 #include "engine/Entity.hpp"
 #include "engine/Map.hpp"
@@ -89,6 +90,13 @@ TEST_F(BindingsTest, EachSignalPlaysItsEffect) {
         {"the player's teleport, centred", [&] { teleported(*player, cell, GridRef{3, 3}); }, {"play 227 " + centre}},
         {"another mover's teleport", [&] { teleported(some, cell, GridRef{3, 3}); }, {}},
         {"a signal without a listener", [&] { player_died(); }, {}},
+        {"hub: jump pad landed", [] { OverworldEvents::JumpPadLanded(); }, {"play 206 " + centre}},
+        {"hub: jump pad launched", [] { OverworldEvents::JumpPadLaunched(); }, {"play 217 " + centre}},
+        {"hub: level entered", [] { OverworldEvents::EnterLevel(); }, {"play 128 " + centre}},
+        {"hub: undocked, two effects at once", [] { OverworldEvents::Undocked(); },
+         {"play 164 " + centre, "play 190 " + centre}},
+        {"hub: docked", [] { OverworldEvents::Docked(); }, {"play 153 " + centre}},
+        {"hub: a collision has no listener", [] { OverworldEvents::Collided(0, 0, 1); }, {}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -173,7 +181,8 @@ TEST_F(BindingsTest, InitLoadsTheMusicThenEachListenersEffects) {
         "open", "load music 135", "load music 138", "load music 224", "load music 154", "load music 141",
         "load music 204", "load 223", "load 215", "load 172", "load 203", "load 145", "load 221", "load 201",
         "load 134", "load 207", "load 196", "load 217", "load 228", "load 183", "load 225", "load 169",
-        "load 136", "load 197", "load 238", "load 198", "load 189", "load 186", "load 150", "load 227",
+        "load 136", "load 197", "load 238", "load 198", "load 189", "load 186", "load 150", "load 206",
+        "load 217", "load 128", "load 164", "load 190", "load 153", "load 227",
     };
     EXPECT_EQ(take(), expected);
 }
