@@ -2,6 +2,7 @@
 // The desktop application: one-time start-up and shut-down, the four
 // long-lived objects (game, view, editor, key bindings) and the input entry
 // points through which the main loop hands over window events.
+#include <filesystem>
 #include <string>
 
 #include "shell/Controls.hpp"
@@ -10,6 +11,7 @@
 namespace qar {
 
 class Game;
+class Level;
 class View;
 class Editor;
 class UIHost;
@@ -38,6 +40,10 @@ void save_controls();
 // Reads "Controls" into the bindings; writes them when the file does not
 // exist or was damaged and kept aside (a step of init).
 void load_controls();
+// Plays the replay file on the game from the level's start and shows it on
+// the playing page. A file without the replay magic throws "Corrupt replay",
+// one of a version above 2 CorruptFile; the game is left as it was.
+void replay(Level level, const std::filesystem::path& path);
 // Ends the process with status 0 when started with "--quit".
 void notify_successful_launch();
 

@@ -3,6 +3,7 @@
 #include <sstream>
 
 #include "audio/audio.hpp"
+#include "desktop/Desktop.hpp"
 #include "ui/GUI.hpp"
 
 namespace qar::test {
@@ -25,7 +26,7 @@ void init() {}
 void exit() {}
 void process(float) {}
 void set_initial(const std::string&) {}
-void navigate(const std::string&) {}
+void navigate(const std::string& target) { note("navigate", target); }
 void resize(int, int) {}
 bool inject_key_down(Key k) {
     note("key_down", k.code, k.modifiers);
@@ -54,3 +55,7 @@ void inject_lose_focus() {}
 namespace qar::audio {
 void configure(bool effects, bool music) { test::calls.audio.emplace_back(effects, music); }
 }  // namespace qar::audio
+
+namespace qar::Desktop {
+Game* get_game() { return test::calls.game; }
+}  // namespace qar::Desktop
