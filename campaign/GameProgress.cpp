@@ -25,9 +25,9 @@ public:
     void begin_level(int n, Map* map) override { quest.begin_level(n, map); }
     void event(int n) override { quest.event(n); }
     void won(int n, Level level, Map* map, bool hardball) override {
-        // Only built-in levels have a byte in the progress record; wins of
-        // other levels are not counted.
-        if (n > 0 && n < Quest::levels) {
+        // Built-in levels have a byte each; entry 0 stands for every level
+        // that is not built-in (n is 0 for them).
+        if (n >= 0 && n < Quest::levels) {
             quest.level_flags[n] |= Quest::won;
             quest.save();
             if (hardball && !(quest.level_flags[n] & Quest::won_hardball)) {

@@ -16,6 +16,7 @@
 #include "engine/Game.hpp"
 #include "engine/GridMover.hpp"
 #include "engine/Level.hpp"
+#include "entities/levels/PlayLevel.hpp"
 #include "shell/Storage.hpp"
 
 namespace qar {
@@ -325,6 +326,35 @@ TEST_F(QuestGame, EventsOfOtherLevelsRecordNothing) {
     game.set_level(Level::make(Level::BuiltIn, 206), false);
     quest_of(game)->event(0);
     EXPECT_EQ(quest_of(game)->event_flags, 8);
+}
+
+// Every level that is not built-in shares entry 0: its won bit, and the one
+// hard ball of its first win with an "ExHardball" on the map.
+TEST_F(QuestGame, WinsOfOtherLevelsAreKeptInEntryZero) {
+    const levels::BytesLevel plain("plain.txt", levels::compile_level_bytes("legend\n. Floor\nP Floor Player\ngrid\nP.\n"));
+    const levels::BytesLevel hardball("hardball.txt",
+                                      levels::compile_level_bytes("legend\nP Floor Player\nh ExHardball\ngrid\nPh\n"));
+    const struct {
+        const char* what;
+        const levels::BytesLevel* level;
+        int flags;
+        int balls;
+    } wins[] = {
+        {"without a hard ball", &plain, Quest::won, 0},
+        {"with a hard ball", &hardball, Quest::won | Quest::won_hardball, 1},
+        {"with a hard ball again", &hardball, Quest::won | Quest::won_hardball, 1},
+    };
+    Game game;
+    for (const auto& w : wins) {
+        SCOPED_TRACE(w.what);
+        game.set_level(Level::object(w.level), false);
+        game.win(false);
+        EXPECT_EQ(quest_of(game)->level_flags[0], w.flags);
+        EXPECT_EQ(quest_of(game)->hard_balls, w.balls);
+        EXPECT_EQ(g_progress.get_string("QLF"), " 0 " + std::to_string(w.flags)) << "saved";
+        EXPECT_EQ(g_progress.get_int("QHB"), w.balls) << "saved";
+    }
+    for (int k = 1; k < Quest::levels; ++k) ASSERT_EQ(quest_of(game)->level_flags[k], 0) << k;
 }
 
 }  // namespace
