@@ -36,15 +36,23 @@ bool has_items(Map* map) {
     return found;
 }
 
-enum class Outcome : std::uint8_t { Live, Won, Lost };
+enum class Outcome : std::uint8_t { Live, Won, Lost, Left };
 
-// A level that its solution leaves through an entrance has leaving as its
-// goal.
-Outcome outcome_of(const Game& game, bool goal_is_leaving) {
+// A level's goal: its win, or for a level of the hub's chain, leaving it
+// the way its solution leaves (back out the way the player came is no win).
+struct Goal {
+    bool leaving = false;
+    Direction direction = Direction::nowhere;
+};
+
+Outcome outcome_of(const Game& game, const Goal& goal) {
     const std::uint16_t flags = game.result.flags;
     if (!(flags & LevelResult::Ended)) return Outcome::Live;
-    const std::uint16_t goal = goal_is_leaving ? LevelResult::Entrance : LevelResult::Won;
-    return (flags & goal) ? Outcome::Won : Outcome::Lost;
+    if (flags & LevelResult::Died) return Outcome::Lost;
+    if (flags & LevelResult::Entrance)
+        return goal.leaving && game.result.direction == goal.direction ? Outcome::Won : Outcome::Left;
+    if (flags & LevelResult::Won) return goal.leaving ? Outcome::Left : Outcome::Won;
+    return Outcome::Lost;
 }
 
 // A state: the map's bytes, and whom the player steers when that is not the
@@ -82,10 +90,10 @@ void adopt(Game& game, const State& state) {
     if (steered) game.set_player(steered);
 }
 
-Outcome play(Game& game, const State& from, const std::vector<Move>& moves, bool goal_is_leaving) {
+Outcome play(Game& game, const State& from, const std::vector<Move>& moves, const Goal& goal) {
     adopt(game, from);
     play_moves(game, moves);
-    return outcome_of(game, goal_is_leaving);
+    return outcome_of(game, goal);
 }
 
 // States are told apart by a pair of independent 64-bit hashes of their
@@ -153,6 +161,26 @@ void add_kinds(Map* map, std::set<std::string>& kinds) {
     MapUtils::for_all_entities(map, [&](Entity& e) { kinds.insert(e.get_archetype()->name); });
 }
 
+// Room: cells that are not void, plain wall or an entrance, and the rows
+// that hold them.
+void count_room(Map* map, LevelCheck& check) {
+    static const std::set<std::string> closed = {"Wall", "AWall", "Entrance"};
+    MapScope scope(map);
+    std::set<int> rows;
+    for (int i = 0; i < map->cell_count(); ++i) {
+        const GridRef at = map->get_cell_pos(map->cell_at_index(i));
+        bool open = false, any = false;
+        map->for_entities_at(at, [&](Entity& e) {
+            if (!any) open = !closed.count(e.get_archetype()->name);  // the tile decides
+            any = true;
+        });
+        if (!open) continue;
+        ++check.open_cells;
+        rows.insert(at.y);
+    }
+    check.open_rows = int(rows.size());
+}
+
 std::vector<std::string> cells_of(const std::string& row) {
     std::vector<std::string> cells;
     std::string cell;
@@ -170,7 +198,8 @@ std::vector<std::string> cells_of(const std::string& row) {
 
 }  // namespace
 
-LevelCheck check_level(const std::string& text, int level_number, const SearchLimits& limits) {
+LevelCheck check_level(const std::string& text, int level_number, const SearchLimits& limits,
+                       const StartSetup& setup) {
     TextLevel level = compile_level(text);
     if (level.solution.empty()) throw LevelError(0, "the level has no solution line");
     LevelCheck check;
@@ -181,19 +210,23 @@ LevelCheck check_level(const std::string& text, int level_number, const SearchLi
     // The start, after the level's scripts, as the game starts it.
     Game game;
     game.set_map(level.map.release(), true);
+    if (setup) setup(game);
     if (level_number > 0) game.campaign().begin_level(level_number, game.get_map());
     const State start = capture(game);
     const Key start_key = key_of(start, game.get_map());
     add_kinds(game.get_map(), check.kinds);
+    count_room(game.get_map(), check);
     // Asked of the start: at the end of the solution its items may be used up.
     const int moves = has_items(game.get_map()) ? int(k_moves.size()) : k_moves_without_items;
 
-    check.solution_wins = play(game, start, solution, false) == Outcome::Won;
-    if (!check.solution_wins && (game.result.flags & LevelResult::Entrance)) {
+    Goal goal;
+    check.solution_wins = play(game, start, solution, goal) == Outcome::Won;
+    if (!check.solution_wins && (game.result.flags & LevelResult::Entrance) && !(game.result.flags & LevelResult::Died)) {
+        goal = {true, game.result.direction};
         check.goal_is_leaving = true;
         check.solution_wins = true;
     }
-    const bool leaving = check.goal_is_leaving;
+    const Goal& leaving = goal;
 
     std::vector<Node> nodes(1);
     std::vector<State> pending(1, start);  // states not yet expanded
@@ -269,48 +302,61 @@ LevelCheck check_level(const std::string& text, int level_number, const SearchLi
     }
     int first_dead = -1;
     for (int n = 0; n < int(nodes.size()); ++n) {
-        if (hopeful[n] || nodes[n].outcome != Outcome::Live) continue;
+        const bool death = nodes[n].outcome == Outcome::Lost;
+        if (hopeful[n] || !(death || nodes[n].outcome == Outcome::Live)) continue;
         ++check.dead_states;
+        check.deaths += death;
         if (first_dead < 0) first_dead = n;  // nodes are numbered in breadth-first order
     }
     if (first_dead >= 0) check.to_dead = path_to(nodes, first_dead);
     return check;
 }
 
-std::vector<std::string> level_faults(const LevelCheck& c, bool tutorial) {
+std::vector<std::string> level_faults(const LevelCheck& c, const LevelRow& row) {
     std::vector<std::string> faults;
     if (!c.solution_wins) faults.push_back("the solution does not win");
     if (c.has_shortcut())
         faults.push_back("a win in " + std::to_string(c.shortest_win.size()) + " moves is shorter than the solution's " +
                          std::to_string(c.solution_moves) + ": " + move_string(c.shortest_win));
-    // A stopped search that found no dead state proves nothing either way.
-    if (!tutorial && c.complete && c.dead_states == 0)
+    if (!c.complete && row.cut_off.empty())
+        faults.push_back("the search was cut off at " + std::to_string(c.states) +
+                         " states and proves nothing: give the level the budget its states need, or say in the "
+                         "README's search table why it may stop");
+    if (!row.tutorial && c.complete && c.dead_states == 0)
         faults.push_back("all " + std::to_string(c.states) +
                          " reachable states can still be won: the level cannot be failed (a tutorial says so in "
                          "the README)");
     return faults;
 }
 
-std::map<int, bool> read_level_table(const std::string& markdown) {
-    std::map<int, bool> rows;
+std::map<int, LevelRow> read_level_table(const std::string& markdown) {
+    std::map<int, LevelRow> rows;
     std::istringstream in(markdown);
-    int tutorial_column = -1;
+    int tutorial_column = -1, budget_column = -1;
     for (std::string line; std::getline(in, line);) {
         if (line.rfind('|', 0) != 0) {
-            tutorial_column = -1;  // a table ends at its first other line
+            tutorial_column = budget_column = -1;  // a table ends at its first other line
             continue;
         }
         const std::vector<std::string> cells = cells_of(line);
         if (cells.empty()) continue;
         const bool number = !cells[0].empty() && cells[0].find_first_not_of("0123456789") == std::string::npos;
         if (!number) {
-            for (int i = 0; i < int(cells.size()); ++i)
+            for (int i = 0; i < int(cells.size()); ++i) {
                 if (cells[i] == "tutorial") tutorial_column = i;
+                if (cells[i] == "search states") budget_column = i;
+            }
             continue;
         }
-        const bool tutorial = tutorial_column >= 0 && tutorial_column < int(cells.size()) &&
-                              cells[tutorial_column] == "yes";
-        rows[std::stoi(cells[0])] = tutorial;
+        const auto cell = [&](int i) { return i >= 0 && i < int(cells.size()) ? cells[i] : std::string(); };
+        LevelRow& row = rows[std::stoi(cells[0])];
+        if (tutorial_column >= 0) row.tutorial = cell(tutorial_column) == "yes";
+        if (budget_column >= 0) {
+            const std::string budget = cell(budget_column);
+            if (!budget.empty() && budget.find_first_not_of("0123456789") == std::string::npos)
+                row.search_states = std::stoi(budget.substr(0, 9));
+            row.cut_off = cell(budget_column + 1);
+        }
     }
     return rows;
 }

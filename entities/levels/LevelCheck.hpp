@@ -6,8 +6,11 @@
 // every reached state told apart by its map bytes and by whom the player
 // steers (a possessed warg). From the searched states
 // it tells the shortest win it found and the states from which no win can
-// be reached any more (dead states: the level can be failed).
+// be reached any more (dead states: the level can be failed). A death is a
+// dead state; leaving the level any other way than its goal (back out
+// through an entrance) is no win and no loss.
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -15,12 +18,21 @@
 
 #include "entities/levels/TextLevel.hpp"
 
+namespace qar {
+class Game;
+}
+
 namespace qar::levels {
 
 struct SearchLimits {
     // The search stops expanding once it has seen this many states.
     int max_states = 20000;
 };
+
+// What the game holds before a built-in level begins (the progress a player
+// has, the hub's entrance): applied to the game just before the campaign's
+// scripts turn the start.
+using StartSetup = std::function<void(Game&)>;
 
 struct LevelCheck {
     int solution_moves = 0;  // moves of the solution line, waits not counted
@@ -30,7 +42,7 @@ struct LevelCheck {
     bool goal_is_leaving = false;
 
     int states = 0;         // distinct states seen
-    bool complete = false;  // every reachable state was expanded
+    bool complete = false;  // every reachable state was expanded: no state was cut off by the budget
     int depth = 0;          // every move string of at most this many moves was tried
 
     // The shortest win the search found (a wait of one move counts as a
@@ -38,10 +50,16 @@ struct LevelCheck {
     std::vector<Move> shortest_win;
     bool found_win = false;
 
-    // Expanded live states from which the searched moves reach no win and
-    // no state left unexpanded: provably lost.
+    // States from which the searched moves reach no win and no state left
+    // unexpanded: provably lost. The deaths are among them.
     int dead_states = 0;
+    int deaths = 0;             // distinct states in which the level ended lost
     std::vector<Move> to_dead;  // the shortest way into one of them
+
+    // The start's cells that are not plain wall, entrance or void, and the
+    // rows holding any of them: how much room the level gives.
+    int open_cells = 0;
+    int open_rows = 0;
 
     // The kinds the level's map holds, as written and as the level's
     // scripts turn them at the start.
@@ -56,18 +74,30 @@ struct LevelCheck {
 // Checks a text level; `level_number` > 0 applies the campaign's level
 // scripts of that built-in level to the start, as the game does. Throws
 // LevelError for a level that does not compile or has no solution.
-LevelCheck check_level(const std::string& text, int level_number, const SearchLimits& limits = {});
+LevelCheck check_level(const std::string& text, int level_number, const SearchLimits& limits = {},
+                       const StartSetup& setup = {});
 
 // A move list as a move string ("R R w9 P").
 std::string move_string(const std::vector<Move>& moves);
 
-// What keeps a checked level from shipping, one line each; none when it
-// may ship. Only a tutorial may be impossible to fail; a search that
-// stopped before it found a dead state leaves that question open.
-std::vector<std::string> level_faults(const LevelCheck& check, bool tutorial);
+// What the levels README says of a level: whether it is a tutorial, and
+// for a level whose state space is large, the search budget it needs and
+// why its search may stop there (empty: it must finish).
+struct LevelRow {
+    bool tutorial = false;
+    int search_states = 0;  // 0: the checker's default budget
+    std::string cut_off;
+};
 
-// The levels the tables of the levels README name, each with its tutorial
-// flag: a row whose "tutorial" column says "yes" is a tutorial.
-std::map<int, bool> read_level_table(const std::string& markdown);
+// What keeps a checked level from shipping, one line each; none when it
+// may ship. Only a tutorial may be impossible to fail. A search that the
+// budget cut off proves nothing either way: it is a fault unless the row
+// says why it is allowed.
+std::vector<std::string> level_faults(const LevelCheck& check, const LevelRow& row);
+
+// The levels the tables of the levels README name: a row whose "tutorial"
+// column says "yes" is a tutorial; a table with a "search states" column
+// gives budgets, and its next column why the search may stop there.
+std::map<int, LevelRow> read_level_table(const std::string& markdown);
 
 }  // namespace qar::levels

@@ -59,8 +59,10 @@ TEST(LevelChecker, TellsAnUnfailableLevelFromOneThatCanBeLostAndFindsTheShorterW
     EXPECT_EQ(corridor.dead_states, 0);
     EXPECT_EQ(move_string(corridor.shortest_win), "R R");
     EXPECT_FALSE(corridor.has_shortcut());
-    EXPECT_TRUE(level_faults(corridor, true).empty());
-    EXPECT_EQ(level_faults(corridor, false).size(), 1u) << "only a tutorial may be impossible to fail";
+    EXPECT_EQ(corridor.open_cells, 3);
+    EXPECT_EQ(corridor.open_rows, 1);
+    EXPECT_TRUE(level_faults(corridor, LevelRow{true}).empty());
+    EXPECT_EQ(level_faults(corridor, LevelRow{}).size(), 1u) << "only a tutorial may be impossible to fail";
 
     const LevelCheck crumble = check_level(k_crumble, 0, k_limits);
     EXPECT_TRUE(crumble.solution_wins);
@@ -70,8 +72,65 @@ TEST(LevelChecker, TellsAnUnfailableLevelFromOneThatCanBeLostAndFindsTheShorterW
     EXPECT_EQ(move_string(crumble.to_dead), "R R L") << "off the stone the wrong way";
     EXPECT_EQ(move_string(crumble.shortest_win), "R R R");
     EXPECT_TRUE(crumble.has_shortcut());
-    EXPECT_EQ(level_faults(crumble, false).size(), 1u);
+    EXPECT_EQ(crumble.deaths, 0);
+    EXPECT_EQ(crumble.open_cells, 6);
+    EXPECT_EQ(crumble.open_rows, 2);
+    EXPECT_EQ(level_faults(crumble, LevelRow{}).size(), 1u);
     EXPECT_TRUE(crumble.kinds.count("Floor1"));
+}
+
+// A corridor with a grill beside it: the only way to lose is to die.
+const char* const k_grill = R"(
+solution R R
+legend
+. Floor
+# Wall
+o Grill
+P Floor Player
+E Exit
+grid
+#####
+#P.E#
+#o###
+#####
+)";
+
+TEST(LevelChecker, ADeathIsALoss) {
+    const LevelCheck grill = check_level(k_grill, 0, k_limits);
+    EXPECT_TRUE(grill.complete);
+    EXPECT_GE(grill.deaths, 1);
+    EXPECT_EQ(grill.dead_states, grill.deaths) << "nothing but the death is lost";
+    EXPECT_EQ(move_string(grill.to_dead), "D");
+    EXPECT_TRUE(level_faults(grill, LevelRow{}).empty()) << "a level lost only by dying can still be failed";
+}
+
+// A room of the hub's chain: its solution leaves up; leaving down, the way
+// the player came in, is one move away and is no win.
+const char* const k_chain = R"(
+solution U U
+legend
+. Floor
+# Wall
+n Entrance
+P Floor Player
+grid
+       
+ ##n## 
+ #...# 
+ #.P.# 
+ ##n## 
+       
+)";
+
+TEST(LevelChecker, LeavingTheWayThePlayerCameInIsNoWin) {
+    const LevelCheck chain = check_level(k_chain, 0, k_limits);
+    EXPECT_TRUE(chain.solution_wins);
+    EXPECT_TRUE(chain.goal_is_leaving);
+    EXPECT_TRUE(chain.complete);
+    EXPECT_EQ(move_string(chain.shortest_win), "U U");
+    EXPECT_FALSE(chain.has_shortcut());
+    EXPECT_EQ(chain.dead_states, 0) << "walking out is no loss either";
+    EXPECT_EQ(level_faults(chain, LevelRow{}).size(), 1u) << "it cannot be failed";
 }
 
 // A key to pick up before the lock: the solution uses it up, the search
@@ -132,34 +191,44 @@ TEST(LevelChecker, SearchesWhileThePlayerSteersAnotherMover) {
     EXPECT_EQ(move_string(warg.to_dead), "R P X L") << "the warg onto the grill";
 }
 
-TEST(LevelChecker, AStoppedSearchNeverCallsAStateDeadThatItDidNotFinish) {
+TEST(LevelChecker, ASearchCutOffByItsBudgetProvesNothingUnlessItsRowSaysWhy) {
     const LevelCheck crumble = check_level(k_crumble, 0, SearchLimits{3});
     EXPECT_FALSE(crumble.complete);
-    EXPECT_EQ(crumble.dead_states, 0);
+    EXPECT_EQ(crumble.dead_states, 0) << "no state it did not finish is dead";
     EXPECT_FALSE(crumble.found_win);
     EXPECT_TRUE(crumble.solution_wins);
-    EXPECT_TRUE(level_faults(crumble, false).empty());
+    ASSERT_EQ(level_faults(crumble, LevelRow{}).size(), 1u);
+    EXPECT_NE(level_faults(crumble, LevelRow{}).front().find("cut off"), std::string::npos);
+    EXPECT_NE(level_faults(crumble, LevelRow{true}).size(), 0u) << "a tutorial's search must finish too";
+    EXPECT_TRUE(level_faults(crumble, LevelRow{false, 3, "too many bullets"}).empty());
 }
 
 TEST(LevelChecker, ALosingSolutionAndAMissingOneAreFaults) {
     std::string losing = k_corridor;
     losing.replace(losing.find("solution R R"), 12, "solution R");
     EXPECT_FALSE(check_level(losing, 0, k_limits).solution_wins);
-    EXPECT_FALSE(level_faults(check_level(losing, 0, k_limits), true).empty());
+    EXPECT_FALSE(level_faults(check_level(losing, 0, k_limits), LevelRow{true}).empty());
 
     std::string none = k_corridor;
     none.replace(none.find("solution R R"), 12, "");
     EXPECT_THROW(check_level(none, 0, k_limits), LevelError);
 }
 
-TEST(LevelChecker, ReadsTheTutorialFlagOfEveryTableRow) {
+TEST(LevelChecker, ReadsTheTutorialFlagAndSearchBudgetOfEveryTableRow) {
     const auto rows = read_level_table(
         "# Levels\n\n| level | title | tutorial |\n|---|---|---|\n| 1 | First | yes |\n| 2 | Second |  |\n\n"
-        "Special levels:\n\n| level | title |\n|---|---|\n| 200 | Quest |\n");
+        "Special levels:\n\n| level | title |\n|---|---|\n| 200 | Quest |\n\n"
+        "| level | search states | why it may be cut off |\n|---|---|---|\n| 1 | 50000 | |\n"
+        "| 200 | 90000 | a bullet in flight |\n");
     ASSERT_EQ(rows.size(), 3u);
-    EXPECT_TRUE(rows.at(1));
-    EXPECT_FALSE(rows.at(2));
-    EXPECT_FALSE(rows.at(200));
+    EXPECT_TRUE(rows.at(1).tutorial) << "a second table keeps the first one's flag";
+    EXPECT_EQ(rows.at(1).search_states, 50000);
+    EXPECT_EQ(rows.at(1).cut_off, "");
+    EXPECT_FALSE(rows.at(2).tutorial);
+    EXPECT_EQ(rows.at(2).search_states, 0);
+    EXPECT_FALSE(rows.at(200).tutorial);
+    EXPECT_EQ(rows.at(200).search_states, 90000);
+    EXPECT_EQ(rows.at(200).cut_off, "a bullet in flight");
 }
 
 TEST(BuiltinLevelCoverage, EveryKindToMeetIsInSomeLevel) {

@@ -1,7 +1,8 @@
 // qar_levelcheck ASSETS/levels [FIRST LAST]: the level checker over the
 // built-in levels numbered FIRST to LAST (all by default), as CI runs it:
-// each level's solution wins, the search finds no shorter win, and the
-// level can be failed unless the README's table calls it a tutorial.
+// each level's solution wins, the search finds no shorter win, the level
+// can be failed unless the README's table calls it a tutorial, and the
+// search sees every state unless the README's search table says why not.
 // Built like qar_levelc, optimised and without the sanitizers, so that the
 // search goes deep enough in a test run. Exits 1 when a level has a fault.
 #include <cstdlib>
@@ -43,13 +44,15 @@ int main(int argc, char** argv) {
             if (k_builtin_levels_complete) faults.push_back(missing);
             else std::cout << "level " << n << " " << missing << "\n";
         }
-        const bool tutorial = row != rows.end() && row->second;
+        const LevelRow level_row = row == rows.end() ? LevelRow{} : row->second;
         if (own) {
             try {
-                const LevelCheck check = check_level(text, n, SearchLimits{k_builtin_search_states});
-                for (const std::string& f : level_faults(check, tutorial)) faults.push_back(f);
-                if (!tutorial && !check.complete && !check.dead_states)
-                    std::cout << "level " << n << ": no dead state among the first " << check.states << " states\n";
+                const int budget = level_row.search_states ? level_row.search_states : k_builtin_search_states;
+                const LevelCheck check = check_level(text, n, SearchLimits{budget});
+                for (const std::string& f : level_faults(check, level_row)) faults.push_back(f);
+                if (!check.complete && !level_row.cut_off.empty())
+                    std::cout << "level " << n << ": the search was cut off at " << check.states
+                              << " states, as its row allows: " << level_row.cut_off << "\n";
             } catch (const std::exception& e) {
                 faults.push_back(e.what());
             }

@@ -1,15 +1,18 @@
-// qartool level check LEVEL... [--states N]: the level checker for
-// designers. LEVEL is a text level or a folder of them; a level named
+// qartool level check LEVEL... [--states N] [--table]: the level checker
+// for designers. LEVEL is a text level or a folder of them; a level named
 // "NNN.txt" is checked as built-in level NNN (its scripts apply) and reads
-// its tutorial flag from the README.md beside it. A folder also gets the
-// list of kinds that none of its levels shows. Exits 1 when a level has a
-// fault.
+// its row (tutorial flag, search budget) from the README.md beside it. A
+// folder also gets the list of kinds that none of its levels shows. With
+// --table every level is one row of a markdown table of the figures that
+// tell a ramp: solution moves, reachable states, dead share, deaths, room.
+// Exits 1 when a level has a fault.
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
 #include <map>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -31,80 +34,131 @@ int builtin_number(const fs::path& file) {
     return std::stoi(stem);
 }
 
-bool is_tutorial(const fs::path& file, int number) {
-    if (!number) return false;
+LevelRow row_of(const fs::path& file, int number) {
+    if (!number) return {};
     std::string readme;
-    if (!read_level_text(file.parent_path() / "README.md", readme)) return false;
+    if (!read_level_text(file.parent_path() / "README.md", readme)) return {};
     const auto rows = read_level_table(readme);
     const auto row = rows.find(number);
-    return row != rows.end() && row->second;
+    return row == rows.end() ? LevelRow{} : row->second;
+}
+
+std::string title_of(const std::string& text) {
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("title ", 0) == 0) return line.substr(6);
+    return "";
+}
+
+// The log writes to standard output too: while a table is printed, what
+// the game logs is dropped, so that the output is the table alone.
+struct Quiet {
+    explicit Quiet(bool on) : saved(on ? std::cout.rdbuf(nullptr) : nullptr) {}
+    ~Quiet() {
+        if (!saved) return;
+        std::cout.rdbuf(saved);
+        std::cout.clear();
+    }
+    std::streambuf* saved;
+};
+
+struct Options {
+    int states = 0;  // 0: the row's budget, else the default
+    bool table = false;
+};
+
+void print_table_head() {
+    std::cout << "| level | title | moves | states | dead | deaths | open cells | open rows | tutorial |\n"
+              << "|---|---|---|---|---|---|---|---|---|\n";
+}
+
+void print_table_row(int number, const std::string& title, const LevelCheck& c, const LevelRow& row, bool ok) {
+    const std::string states = c.complete ? std::to_string(c.states) : "cut off at " + std::to_string(c.states);
+    std::cout << "| " << number << " | " << title << (ok ? "" : " (FAULT)") << " | " << c.solution_moves << " | "
+              << states << " | " << (c.states ? 100 * c.dead_states / c.states : 0) << "% | " << c.deaths << " | "
+              << c.open_cells << " | " << c.open_rows << " | " << (row.tutorial ? "yes" : "") << " |\n";
 }
 
 // Prints the report of one level; false when it has a fault or cannot be read.
-bool check_one(const fs::path& file, const SearchLimits& limits, std::set<std::string>& used) {
+bool check_one(const fs::path& file, const Options& options, std::set<std::string>& used) {
     std::string text;
     if (!read_level_text(file, text)) {
         std::cerr << "cannot open " << file.string() << "\n";
         return false;
     }
     const int number = builtin_number(file);
+    const LevelRow row = row_of(file, number);
+    const SearchLimits limits{options.states ? options.states : row.search_states ? row.search_states : SearchLimits{}.max_states};
     LevelCheck c;
     try {
+        const Quiet quiet(options.table);
         c = check_level(text, number, limits);
     } catch (const std::exception& e) {
-        std::cout << file.string() << ": " << e.what() << "\n";
+        std::cout << (options.table ? "| " + std::to_string(number) + " | " : file.string() + ": ") << e.what()
+                  << (options.table ? " |||||||\n" : "\n");
         return false;
     }
     used.insert(c.kinds.begin(), c.kinds.end());
-    const bool tutorial = is_tutorial(file, number);
+    const bool tutorial = row.tutorial;
+    const std::vector<std::string> faults = level_faults(c, row);
+    if (options.table) {
+        print_table_row(number, title_of(text), c, row, faults.empty());
+        return faults.empty();
+    }
     std::cout << file.string() << ": solution " << c.solution_moves << " moves, "
               << (c.solution_wins ? (c.goal_is_leaving ? "leaves the level" : "wins") : "does NOT win") << (tutorial ? " (tutorial)" : "") << "\n";
-    std::cout << "  searched " << c.states << " states, " << (c.complete ? "all of them" : "stopped") << ", every "
-              << c.depth << "-move play tried\n";
+    std::cout << "  searched " << c.states << " states, " << (c.complete ? "all of them" : "cut off by the budget")
+              << ", every " << c.depth << "-move play tried\n";
     if (c.found_win)
         std::cout << "  shortest win " << c.shortest_win.size() << " moves: " << move_string(c.shortest_win) << "\n";
     if (c.dead_states)
         std::cout << "  dead states " << c.dead_states << " (" << (100 * c.dead_states / c.states)
-                  << "% of those seen), the first after: " << move_string(c.to_dead) << "\n";
+                  << "% of those seen, " << c.deaths << " deaths), the first after: " << move_string(c.to_dead) << "\n";
+    std::cout << "  room: " << c.open_cells << " open cells in " << c.open_rows << " rows\n";
+    if (!c.complete && !row.cut_off.empty()) std::cout << "  cut off allowed: " << row.cut_off << "\n";
     if (!c.dead_states && !c.complete && !tutorial)
         std::cout << "  no dead state among these; a larger --states may find one\n";
     std::cout << "  kinds:";
     for (const std::string& k : c.kinds) std::cout << " " << k;
     std::cout << "\n";
-    const std::vector<std::string> faults = level_faults(c, tutorial);
     for (const std::string& f : faults) std::cout << "  FAULT: " << f << "\n";
     return faults.empty();
 }
 
+const char* const k_usage = "level check LEVEL.txt|FOLDER... [--states N] [--table]";
+
 qartool::Registration reg{
-    "level check", "level check LEVEL.txt|FOLDER... [--states N]", [](const std::vector<std::string>& args) {
-        SearchLimits limits;
+    "level check", k_usage, [](const std::vector<std::string>& args) {
+        Options options;
         std::vector<fs::path> inputs;
         for (std::size_t i = 0; i < args.size(); ++i) {
             if (args[i] == "--states" && i + 1 < args.size()) {
                 try {
-                    limits.max_states = std::stoi(args[++i]);
+                    options.states = std::stoi(args[++i]);
                 } catch (const std::exception&) {
-                    limits.max_states = 0;
+                    options.states = 0;
                 }
-                if (limits.max_states < 1) {
+                if (options.states < 1) {
                     std::cerr << "bad --states: " << args[i] << "\n";
                     return 2;
                 }
+            } else if (args[i] == "--table") {
+                options.table = true;
             } else {
                 inputs.emplace_back(args[i]);
             }
         }
         if (inputs.empty()) {
-            std::cerr << "usage: qartool level check LEVEL.txt|FOLDER... [--states N]\n";
+            std::cerr << "usage: qartool " << k_usage << "\n";
             return 2;
         }
+        if (options.table) print_table_head();
         bool ok = true;
         for (const fs::path& input : inputs) {
             std::error_code ec;
             if (!fs::is_directory(input, ec)) {
                 std::set<std::string> used;
-                ok = check_one(input, limits, used) && ok;
+                ok = check_one(input, options, used) && ok;
                 continue;
             }
             std::set<std::string> used;
@@ -112,7 +166,8 @@ qartool::Registration reg{
             for (const auto& entry : fs::directory_iterator(input, ec))
                 if (builtin_number(entry.path())) files.push_back(entry.path());
             std::sort(files.begin(), files.end());
-            for (const fs::path& file : files) ok = check_one(file, limits, used) && ok;
+            for (const fs::path& file : files) ok = check_one(file, options, used) && ok;
+            if (options.table) continue;
             const std::vector<std::string> unused = unused_kinds(used);
             std::cout << input.string() << ": " << unused.size() << " kinds to meet are in no level:";
             for (const std::string& k : unused) std::cout << " " << k;
