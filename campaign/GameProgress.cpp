@@ -1,6 +1,7 @@
 #include "campaign/GameProgress.hpp"
 
 #include <memory>
+#include <set>
 
 #include "campaign/Superstructure.hpp"
 #include "campaign/Unlock.hpp"
@@ -17,12 +18,22 @@ constexpr std::uint64_t low_35_bits = (std::uint64_t(1) << 35) - 1;
 class GameProgress final : public GameCampaign {
 public:
     Quest quest;
+    // The locked pieces the current built-in level held when it began.
+    std::set<Archetype*> shown;
+    int shown_level = 0;
 
     void level_chosen(Level level) override {
         g_superstructure.set_enabled((level.value() & low_35_bits) == endless_level);
     }
     void map_adopted(Map*) override { g_superstructure.init_map(); }
-    void begin_level(int n, Map* map) override { quest.begin_level(n, map); }
+    void begin_level(int n, Map* map) override {
+        quest.begin_level(n, map);
+        // A restart (from a save point, where a piece may be gone already)
+        // keeps what the level showed before.
+        if (n != shown_level) shown.clear();
+        shown_level = n;
+        for (Archetype* a : Unlock::locked_in(map)) shown.insert(a);
+    }
     void event(int n) override { quest.event(n); }
     void won(int n, Level level, Map* map, bool hardball) override {
         // Built-in levels have a byte each; entry 0 stands for every level
@@ -37,7 +48,7 @@ public:
                 quest.save();
             }
         }
-        Unlock::level_won(level, map);
+        Unlock::level_won(level, map, shown);
     }
     void end_level(int n, const LevelResult& result, Map* map) override { quest.end_level(n, result, map); }
     int hard_balls() const override { return quest.hard_balls; }

@@ -5,8 +5,8 @@
 // game (so the quest's scripts, the hub's entrance and the unlocks apply),
 // and the hub is told how each level ended. At the end every level was won,
 // every story event raised, the pedestals filled, the far dock opened,
-// every editor piece unlocked, and the endless level built rooms and
-// wrapped. The table of special levels in the levels README is checked
+// every editor piece unlocked at the level that teaches it, and the endless
+// level built rooms and wrapped. The table of special levels in the levels README is checked
 // against the level files.
 #include <gtest/gtest.h>
 
@@ -300,6 +300,9 @@ protected:
         SCOPED_TRACE("level " + std::to_string(n));
         reached.insert(n);
         ++plays[n];
+        std::set<std::string> locked;
+        for (const char* kind : Unlock::unlockables)
+            if (Archetype::get(kind)->lock_state == Archetype::Locked) locked.insert(kind);
         levels::TextLevel text = levels::compile_level(level_text(n));
         game->set_level(Level::make(Level::BuiltIn, n), false);
         if (n == 104) {
@@ -316,6 +319,8 @@ protected:
         else
             EXPECT_TRUE(result.flags & LevelResult::Won) << "level " << n << " was not won; flags " << result.flags;
         hub.level_ended(result);
+        for (const std::string& kind : locked)
+            if (Archetype::get(kind)->lock_state == Archetype::Available) unlocked_at[kind] = n;
     }
 
     test::CampaignScope campaign;  // games carry the campaign's part, as the program's do
@@ -324,6 +329,7 @@ protected:
     std::vector<int> selected;
     std::set<int> reached;
     std::map<int, int> plays;
+    std::map<std::string, int> unlocked_at;  // piece: the level whose win unlocked it
     int wraps = 0;
 };
 
@@ -372,16 +378,33 @@ TEST_F(Campaign, EveryLevelEventPedestalDockAndPieceFromAFreshProfile) {
     ASSERT_GE(far_dock, 0);
     EXPECT_FALSE(object(far_dock).locked) << "\"DockC\" stayed locked";
 
+    // Each piece unlocks at the level that teaches it, the first to show it
+    // (the finale only holds them all as a safety net).
+    const std::map<std::string, int> teaches = {
+        {"Evom", 30},      {"BBomb", 18},      {"Mimic", 20},     {"RedLego", 22},    {"BlueLego", 22},
+        {"Drone", 37},     {"Safety", 43},     {"HappyDoor", 44}, {"SadDoor", 46},    {"CLockdown", 48},
+        {"Team1", 49},     {"Team2", 49},      {"Team1Lock", 49}, {"Team2Lock", 50},  {"TeamTurner", 50},
+        {"MirBSS", 63},    {"Sw", 64},         {"MirFSS", 64},    {"ShiftOn", 66},    {"ShiftOff", 66},
+        {"Copier", 73},    {"Onion", 74},      {"Pea", 74},       {"GrillM", 76},     {"PManip", 77},
+        {"Shy", 81},       {"Antimimic", 82},  {"Warg", 83},      {"IWarg", 83},      {"Negotiator", 87},
+        {"OFloor", 97},
+    };
+    int pieces = 0;
     for (const char* kind : Unlock::unlockables) {
         const Archetype* a = Archetype::get(kind);
         if (a->lock_state == Archetype::Hidden) continue;
-        if (a->lock_state == Archetype::Available) continue;
-        std::string where;
-        for (int n : levels::builtin_level_numbers())
-            if (kinds_in(n).count(a->name)) where += " " + std::to_string(n);
-        ADD_FAILURE() << kind << " is still locked; built-in levels holding it:"
-                      << (where.empty() ? " none" : where + " (gone before the win)");
+        ++pieces;
+        const auto at = unlocked_at.find(kind);
+        const auto want = teaches.find(kind);
+        if (want == teaches.end()) {
+            ADD_FAILURE() << kind << " has no level that teaches it in the table";
+            continue;
+        }
+        EXPECT_TRUE(at != unlocked_at.end() && at->second == want->second)
+            << kind << " unlocked at level " << (at == unlocked_at.end() ? 0 : at->second) << ", not at level "
+            << want->second << " that teaches it";
     }
+    EXPECT_EQ(pieces, int(teaches.size()));
 
     EXPECT_GT(wraps, 0) << "level 104 never wrapped the player";
 }

@@ -2,6 +2,7 @@
 // progress store, and the pieces a won built-in level unlocks.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 
 #include "campaign/Unlock.hpp"
@@ -66,6 +67,23 @@ TEST(Unlock, WinningABuiltInLevelUnlocksEachKindOnce) {
     EXPECT_EQ(out.text(), "Unlock Onion\nUnlock Warg\n");  // bottom row first
     EXPECT_EQ(state("Warg"), Archetype::Available);
     EXPECT_EQ(g_progress.get_string("U"), "Copier Onion Warg");
+}
+
+// A piece the level used up before its win (a bomb block blown up, a mimic
+// led into a beam) was met all the same.
+TEST(Unlock, APieceTheLevelBeganWithUnlocksThoughItIsGoneAtTheWin) {
+    g_progress.set("U", "");
+    Unlock::init();
+    auto start = test::make_map("legend\n. Floor\nw Floor Warg\no Onion\ngrid\nw.o\n");
+    const std::set<Archetype*> shown = Unlock::locked_in(start.get());
+    EXPECT_EQ(shown.size(), 2u);
+    auto end = test::make_map("legend\n. Floor\ngrid\n...\n");
+    Captured out;
+    Unlock::level_won(Level::make(Level::BuiltIn, 12), end.get(), shown);
+    EXPECT_EQ(state("Warg"), Archetype::Available);
+    EXPECT_EQ(state("Onion"), Archetype::Available);
+    EXPECT_EQ(g_progress.get_string("U"), "Onion Warg");
+    EXPECT_TRUE(Unlock::locked_in(start.get()).empty()) << "nothing locked is left to show";
 }
 
 }  // namespace
