@@ -1,7 +1,7 @@
 // `qartool play` and `qartool verify` as a developer runs them: nothing they
 // do touches the user's data folder, their output starts with what was asked
 // for, and a state printed by `play --state` checks a recording of a level
-// that has not ended.
+// that has not ended; `verify` loads none of the view's libraries.
 #include <gtest/gtest.h>
 
 #include <stdio.h>
@@ -24,9 +24,10 @@ struct Outcome {
 };
 
 // Runs qartool with the arguments (already quoted) in the case's own
-// environment; standard error is left to the test log.
-Outcome qartool(const std::string& args) {
-    const std::string command = std::string(QARTOOL) + " " + args;
+// environment, with `env` ("NAME=value ...") added; standard error is left to
+// the test log.
+Outcome qartool(const std::string& args, const std::string& env = "") {
+    const std::string command = env + " " + std::string(QARTOOL) + " " + args;
     FILE* pipe = ::popen(command.c_str(), "r");
     if (!pipe) return {-1, ""};
     std::string out;
@@ -80,23 +81,30 @@ protected:
     fs::path data, work;
 };
 
-TEST_F(QartoolPlay, ABuiltInLevelLeavesTheDataFolderAsItWas) {
-    const auto before = snapshot(data);
+// Plays the first built-in level's solution into work/proof and compiles
+// the level into work/001.map; returns what `play` printed.
+Outcome prove_first_level(const fs::path& work) {
     const fs::path level = fs::path(QAR_LEVELS_DIR) / "001.txt";
     std::string solution;
     for (std::ifstream in(level); std::getline(in, solution);)
         if (solution.rfind("solution ", 0) == 0) break;
-    ASSERT_EQ(solution.rfind("solution ", 0), 0u);
+    EXPECT_EQ(solution.rfind("solution ", 0), 0u);
     const Outcome run = qartool("play " + level.string() + " --moves '" + solution.substr(9) + "' --replay-out " +
-                            (work / "proof").string() + " --state");
+                                (work / "proof").string() + " --state");
+    const Outcome map = qartool("level compile " + level.string() + " -o " + (work / "001.map").string());
+    EXPECT_EQ(map.status, 0) << map.out;
+    return run;
+}
+
+TEST_F(QartoolPlay, ABuiltInLevelLeavesTheDataFolderAsItWas) {
+    const auto before = snapshot(data);
+    const Outcome run = prove_first_level(work);
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out.rfind("result won ", 0), 0u) << run.out;  // nothing before it
     EXPECT_EQ(snapshot(data), before);
     EXPECT_TRUE(fs::exists(work / "proof"));
 
     // The proof checks, and checking it leaves the folder alone too.
-    const Outcome map = qartool("level compile " + level.string() + " -o " + (work / "001.map").string());
-    ASSERT_EQ(map.status, 0) << map.out;
     const Outcome proved = qartool("verify " + (work / "001.map").string() + " " + (work / "proof").string());
     EXPECT_EQ(proved.status, 0) << proved.out;
     EXPECT_EQ(proved.out.rfind("verdict: proved\n", 0), 0u) << proved.out;
@@ -123,6 +131,31 @@ TEST_F(QartoolPlay, AStateChecksTheRecordingOfALevelThatHasNotEnded) {
     EXPECT_EQ(differs.out.rfind("state differs\n", 0), 0u) << differs.out;
     EXPECT_NE(differs.out.find("- mover Player 2,1 at 8192,4096 facing R carries none speed 9\n"), std::string::npos)
         << differs.out;
+}
+
+// A verb that needs no view starts without it: of every file the dynamic
+// loader loads while `qartool verify` checks a proof (its own record of
+// them), none is a library of the view.
+TEST_F(QartoolPlay, VerifyLoadsNoLibraryOfTheView) {
+    ASSERT_EQ(prove_first_level(work).status, 0);
+    const fs::path record = work / "loaded";
+    const Outcome proved = qartool("verify " + (work / "001.map").string() + " " + (work / "proof").string(),
+                                   "LD_DEBUG=files LD_DEBUG_OUTPUT=" + record.string());
+    ASSERT_EQ(proved.out.rfind("verdict: proved\n", 0), 0u) << proved.out;
+
+    std::string loaded;  // "file=NAME" lines, from every process of the run
+    for (const fs::directory_entry& e : fs::directory_iterator(work))
+        if (e.path().filename().string().rfind("loaded.", 0) == 0) {
+            std::istringstream lines(read(e.path()));
+            for (std::string line; std::getline(lines, line);)
+                if (const auto at = line.find("file="); at != std::string::npos)
+                    loaded += line.substr(at, line.find_first_of(" \t", at) - at) + "\n";
+        }
+    ASSERT_NE(loaded.find("libc.so"), std::string::npos) << "the loader recorded nothing:\n" << loaded;
+    for (const char* view : {"SDL", "libGL", "libEGL", "libOpenGL", "libgbm", "libdrm", "cairo", "fontconfig",
+                             "freetype", "harfbuzz", "curl", "libX11", "libxcb", "wayland", "asound", "pulse",
+                             "libpng"})
+        EXPECT_EQ(loaded.find(view), std::string::npos) << view << " loaded:\n" << loaded;
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine/Level.hpp"
+#include "tools/qartool/draw_verbs.hpp"
 #include "tools/qartool/qartool.hpp"
 #include "tools/qartool/scene_snapshot.hpp"
 
@@ -24,9 +25,7 @@ namespace fs = std::filesystem;
 using qar::snapshot::Image;
 using qar::snapshot::Scene;
 
-const char* const usage =
-    "render LEVEL OUT.png [--size WxH] [--ticks N] [--moves \"R R U\"] [--ambience NAME] | "
-    "render --hub OUT.png | render --menu OUT.png | render --sheet OUT.png [--columns N]";
+const char* const usage = qartool::draw_verbs::render_usage;
 
 struct Request {
     enum Kind { Level, Hub, Menu, Sheet } kind = Level;

@@ -10,6 +10,7 @@
 #include "gfx/gfx.hpp"
 #include "gfx/png.hpp"
 #include "gfx/shader_entry.hpp"
+#include "tools/qartool/draw_verbs.hpp"
 #include "tools/qartool/qartool.hpp"
 
 namespace {
@@ -143,9 +144,9 @@ int run(const std::string& out) {
     return 0;
 }
 
-qartool::Registration reg{"render-selftest", "render-selftest OUT.png", [](const std::vector<std::string>& args) {
+qartool::Registration reg{"render-selftest", qartool::draw_verbs::selftest_usage, [](const std::vector<std::string>& args) {
                               if (args.size() != 1) {
-                                  std::cerr << "usage: qartool render-selftest OUT.png\n";
+                                  std::cerr << "usage: qartool " << qartool::draw_verbs::selftest_usage << "\n";
                                   return 2;
                               }
                               return run(args[0]);
