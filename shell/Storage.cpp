@@ -160,6 +160,7 @@ void SecretStorage::load() {
 }
 
 void SecretStorage::save() const {
+    if (in_memory_) return;
     if (values_.size() > short_string_max) {
         log << "[ERROR] Could not write " << path_() << ": more than 65535 entries\n";
         return;

@@ -49,7 +49,11 @@ public:
     // cut short, a folder, too large) is kept aside as "<name>.corrupt", the
     // entries before the damage are taken, and the log says what was kept.
     void load();
+    // Rewrites the whole file, unless the store is kept in memory.
     void save() const;
+    // While kept in memory, save() writes nothing: the benchmarks time the
+    // rules of a game, not the disk it would save on.
+    void keep_in_memory(bool on) { in_memory_ = on; }
     // Forgets every entry (the file stays as it is).
     void clear() { values_.clear(); }
 
@@ -58,6 +62,7 @@ public:
 private:
     std::map<std::string, std::string> values_;
     std::function<std::string()> path_;
+    bool in_memory_ = false;
 };
 
 // The progress store, bound to "Progress" in the user folder and loaded at

@@ -1,5 +1,6 @@
 // The rules at scale: oscillators pacing their lanes on the largest map, and
-// replay verification of every designed built-in level.
+// replay verification of every designed built-in level; apart from them,
+// what saving the progress after a win costs.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "campaign/GameProgress.hpp"
+#include "campaign/Quest.hpp"
 #include "engine/Archetype.hpp"
 #include "engine/Game.hpp"
 #include "engine/GridMover.hpp"
@@ -20,6 +22,7 @@
 #include "engine/grid_motion.hpp"
 #include "entities/levels/PlayLevel.hpp"
 #include "entities/levels/TextLevel.hpp"
+#include "shell/Storage.hpp"
 #include "tools/levelc/builtin_levels.hpp"
 
 namespace qar {
@@ -69,12 +72,25 @@ void BM_Oscillators(benchmark::State& state) {
 }
 BENCHMARK(BM_Oscillators)->Arg(10)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
-// Verification of the proofs of every built-in level that has a design of its
-// own: total ticks per second, and the median over the levels.
-void BM_VerifyBuiltinLevels(benchmark::State& state) {
+// A folder of the benchmark's own for the user folder and the proofs,
+// removed with everything in it.
+struct BenchHome {
+    BenchHome() {
+        ::setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);
+        fs::create_directories(dir / "data");
+    }
+    ~BenchHome() { fs::remove_all(dir); }
     const fs::path dir = fs::temp_directory_path() / ("qar_rules_bench_" + std::to_string(::getpid()));
-    ::setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);
-    fs::create_directories(dir);
+};
+
+// Verification of the proofs of every built-in level that has a design of its
+// own: total ticks per second, and the median over the levels. A win saves
+// the progress; the store is kept in memory here, so that the figures are the
+// rules' own (BM_WinSave times the save).
+void BM_VerifyBuiltinLevels(benchmark::State& state) {
+    const BenchHome home;
+    const fs::path& dir = home.dir;
+    g_progress.keep_in_memory(true);
     const fs::path levels_dir = fs::path(QAR_SOURCE_DIR) / "assets" / "levels";
     struct Proof {
         int level;
@@ -120,9 +136,26 @@ void BM_VerifyBuiltinLevels(benchmark::State& state) {
     state.counters["levels"] = static_cast<double>(proofs.size());
     state.counters["ticks/s"] = benchmark::Counter(static_cast<double>(ticks), benchmark::Counter::kIsRate);
     if (!rates.empty()) state.counters["median_ticks/s"] = rates[rates.size() / 2];
-    fs::remove_all(dir);
+    g_progress.keep_in_memory(false);
 }
 BENCHMARK(BM_VerifyBuiltinLevels)->Unit(benchmark::kMillisecond);
+
+// What one win's save costs: the progress of a player who has won every
+// built-in level written whole to the user folder (temporary file, flush to
+// the disk, rename), in wall time, as the player waits for it. The folder is
+// in the temporary folder: on a memory file system the figure is not the
+// disk's.
+void BM_WinSave(benchmark::State& state) {
+    const BenchHome home;
+    g_progress.clear();
+    Quest quest;
+    for (const int n : levels::builtin_level_numbers())
+        if (n > 0 && n < Quest::levels) quest.level_flags[n] |= Quest::won;
+    for (auto _ : state) quest.save();
+    state.counters["bytes"] = static_cast<double>(fs::file_size(home.dir / "data" / "Dromquilex" / "Progress"));
+    g_progress.clear();
+}
+BENCHMARK(BM_WinSave)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 }  // namespace
 }  // namespace qar

@@ -142,6 +142,25 @@ TEST_F(Stores, ScrambledStoreRoundTripsLongAndBinaryValues) {
     EXPECT_EQ(back.values().size(), 3u);
 }
 
+TEST_F(Stores, AScrambledStoreKeptInMemoryLeavesTheFileAlone) {
+    const auto path = dir() / "Progress";
+    SecretStorage s(path.string());
+    s.set("k", "on disk");
+    s.save();
+    s.keep_in_memory(true);
+    s.set("k", "in memory");
+    s.save();
+    EXPECT_EQ(s.get_string("k"), "in memory");
+    SecretStorage back(path.string());
+    back.load();
+    EXPECT_EQ(back.get_string("k"), "on disk");
+
+    s.keep_in_memory(false);
+    s.save();
+    back.load();
+    EXPECT_EQ(back.get_string("k"), "in memory");
+}
+
 TEST_F(Stores, ScrambledStoreGetInt) {
     SecretStorage s("unused");
     s.set("a", "42xy");
