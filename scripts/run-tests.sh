@@ -6,7 +6,8 @@
 # its cases shuffled (QAR_TEST_WHOLE), so state one case leaves behind shows.
 #
 # Environment:
-#   BUILD, RELEASE_BUILD       build folders (build/test, build/release)
+#   BUILD, RELEASE_BUILD       build folders (build/test, build/release);
+#                              scripts/run-game.sh builds in build/game
 #   CMAKE_BUILD_PARALLEL_LEVEL compile jobs (CMake's own variable)
 #   CTEST_PARALLEL_LEVEL       test programs at once (default: nproc)
 #   QAR_ONLY=debug|release     one build only
