@@ -72,12 +72,19 @@ void handle_key(const SDL_Event& e) {
         Desktop::inject_key_up(key);
 }
 
+// A wheel that turns in notches gives whole numbers; a touchpad gives
+// fractions, which are already fine distances and keep their values.
+float wheel_points(float precise) {
+    return precise == float(int(precise)) ? precise * wheel_notch_points : precise;
+}
+
 void handle_wheel(const SDL_Event& e) {
     const float sign = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.0f : 1.0f;
+    const float dx = sign * wheel_points(e.wheel.preciseX), dy = sign * wheel_points(e.wheel.preciseY);
     if (g_precise_scrolling)
-        post_precise_scroll(sign * e.wheel.preciseX, sign * e.wheel.preciseY);
+        post_precise_scroll(dx, dy);
     else
-        Desktop::inject_mouse_wheel(sign * float(e.wheel.x), sign * float(e.wheel.y));
+        Desktop::inject_mouse_wheel(dx, dy);
 }
 
 }  // namespace

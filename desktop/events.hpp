@@ -12,7 +12,9 @@ KeyCodes::KeyCode keycode_for_symbol(SDL_Keycode symbol);
 // Shift 1, Alt 2, Ctrl 4, Super 8, either key of a pair.
 int key_modifiers(Uint16 mod);
 
-// Handles one window event as the main loop's event table says.
+// Handles one window event as the main loop's event table says. Wheel
+// notches (whole numbers) become points (wheel_notch_points each); a
+// touchpad's fractional deltas keep their values.
 void handle_event(const SDL_Event& event);
 
 // From now on wheel events are turned into the precise-scroll user event

@@ -61,8 +61,8 @@ void draw_label(vg::Context* ctx, float x, float y, const char* text) {
 const EditorPage::Action EditorPage::actions[6] = {
     {"Z+", nullptr, &EditorPage::do_zoom_in, KeyCodes::Unknown},
     {"Z-", nullptr, &EditorPage::do_zoom_out, KeyCodes::Unknown},
-    {"Undo", "Cmd+Z", &EditorPage::do_undo, KeyCodes::Z},
-    {"Play", "Cmd+P", &EditorPage::do_play, KeyCodes::P},
+    {"Undo", "Ctrl+Z", &EditorPage::do_undo, KeyCodes::Z},
+    {"Play", "Ctrl+P", &EditorPage::do_play, KeyCodes::P},
     {"Clear", nullptr, &EditorPage::do_clear, KeyCodes::Unknown},
     {"Quit", "Esc", &EditorPage::do_quit, KeyCodes::Unknown},
 };

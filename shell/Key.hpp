@@ -19,4 +19,9 @@ struct Mouse {
     int button;  // pressed/released button number, or the held-button mask of a movement
 };
 
+// Wheel distances reach the pages in points, as precise (touchpad)
+// scrolling gives them; one notch of a line-based wheel scrolls about as far
+// as a desktop browser scrolls for it.
+constexpr float wheel_notch_points = 50;
+
 }  // namespace qar

@@ -196,6 +196,17 @@ TEST_F(EditorPageTest, ThePaletteTakesTheMouseTheWheelAndEveryKey) {
     EXPECT_EQ(root().current, &page()) << "Esc with the palette up stays in the editor";
 }
 
+TEST_F(EditorPageTest, ALineWheelScrollsThePaletteToItsEndInAFewNotches) {
+    ASSERT_TRUE(down(KeyCodes::Tab));
+    int notches = 0;
+    while (page().palette_scroll < 1.0f && notches < 30) {
+        page().mouse_wheel(0, wheel_notch_points);
+        ++notches;
+    }
+    EXPECT_FLOAT_EQ(page().palette_scroll, 1.0f) << "after " << notches << " notches";
+    EXPECT_GE(notches, 5) << "one notch is not a page";
+}
+
 TEST_F(EditorPageTest, PlayTestingSavesAndStartsOwnLevelsOnly) {
     root().stack = {"hub", "playing", "editor"};
     ASSERT_TRUE(down(KeyCodes::G));

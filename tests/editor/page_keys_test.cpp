@@ -102,6 +102,15 @@ TEST_F(EditorPageTest, HeldKeysLendTheirToolUntilReleased) {
     EXPECT_EQ(host.editor.calls, (Calls{"zoom_in"})) << "with Cmd: the first action of code 0";
 }
 
+// A shortcut a tooltip shows is what runs the action: Ctrl and the key it names.
+TEST_F(EditorPageTest, ActionTooltipsNameTheCtrlKeysThatRunThem) {
+    for (const EditorPage::Action& action : EditorPage::actions) {
+        if (!action.tooltip || std::string(action.tooltip).find('+') == std::string::npos) continue;
+        SCOPED_TRACE(action.label);
+        EXPECT_EQ(std::string(action.tooltip), std::string("Ctrl+") + name_for_keycode(action.key_code));
+    }
+}
+
 TEST_F(EditorPageTest, CtrlAndCmdRunTheActionsOfTheirKeys) {
     ASSERT_TRUE(down(KeyCodes::G));
     for (const int modifiers : {Ctrl, Cmd, Shift | Ctrl}) {

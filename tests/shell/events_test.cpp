@@ -178,9 +178,10 @@ SDL_Event wheel(float x, float y, bool flipped) {
 }
 
 TEST_F(EventTranslate, WheelBeforeAndAfterPreciseScrolling) {
+    // A notch of a line-based wheel (whole numbers) scrolls in points.
     qar::handle_event(wheel(1, -2, false));
     qar::handle_event(wheel(1, -2, true));
-    EXPECT_EQ(calls.gui, (Strings{"wheel 1 -2", "wheel -1 2"}));
+    EXPECT_EQ(calls.gui, (Strings{"wheel 50 -100", "wheel -50 100"}));
 
     // Precise scrolling: the fractional deltas travel as a user event and
     // reach the interface with y inverted.
@@ -189,6 +190,7 @@ TEST_F(EventTranslate, WheelBeforeAndAfterPreciseScrolling) {
     qar::fix_sdl_scrolling(nullptr);
     qar::handle_event(wheel(0.25f, 1.5f, false));
     qar::handle_event(wheel(0.25f, 1.5f, true));
+    qar::handle_event(wheel(0, -1, false));  // a notch down
     EXPECT_TRUE(calls.gui.empty());
     SDL_Event e;
     int user_events = 0;
@@ -197,8 +199,8 @@ TEST_F(EventTranslate, WheelBeforeAndAfterPreciseScrolling) {
             ++user_events;
             qar::handle_event(e);
         }
-    EXPECT_EQ(user_events, 2);
-    EXPECT_EQ(calls.gui, (Strings{"wheel 0.25 -1.5", "wheel -0.25 1.5"}));
+    EXPECT_EQ(user_events, 3);
+    EXPECT_EQ(calls.gui, (Strings{"wheel 0.25 -1.5", "wheel -0.25 1.5", "wheel 0 50"}));
     SDL_QuitSubSystem(SDL_INIT_EVENTS);
 }
 
