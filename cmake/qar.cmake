@@ -53,23 +53,25 @@ endfunction()
 # case leaves behind must not change another).
 option(QAR_TEST_WHOLE "Run each test program whole and shuffled, one CTest entry per program" OFF)
 
-# qar_test(NAME LABEL label SOURCES... LIBS... [WHOLE libs...] [ENV ...]):
-# one GoogleTest executable registered with CTest under a label (ctest -L
-# engine). WHOLE names the self-registering libraries it needs, linked whole.
+# qar_test(NAME LABEL label SOURCES... LIBS... [WHOLE libs...] [ENV ...]
+# [LAUNCHER command...]): one GoogleTest executable registered with CTest
+# under a label (ctest -L engine). WHOLE names the self-registering libraries
+# it needs, linked whole. A program with a LAUNCHER (a virtual X server, say)
+# always runs whole, started by that command.
 # No test touches the real home folder: the shared main (tests/test_main.cpp)
 # gives every test case a fresh home under the program's test home. The
 # software renderer keeps no shader cache: its writer thread would outlive
 # the case's home and trouble the leak checker at exit.
 function(qar_test name)
-  cmake_parse_arguments(ARG "" "LABEL" "SOURCES;LIBS;WHOLE;ENV" ${ARGN})
+  cmake_parse_arguments(ARG "" "LABEL" "SOURCES;LIBS;WHOLE;ENV;LAUNCHER" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} qar_test_main GTest::gtest GTest::gmock)
   qar_link_whole(${name} ${ARG_WHOLE})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR} ${CMAKE_SOURCE_DIR}/tests)
   set(home ${CMAKE_BINARY_DIR}/test-home/${name})
   set(env "QAR_TEST_HOME=${home};XDG_DATA_HOME=${home}/data;XDG_CACHE_HOME=${home}/cache;HOME=${home};ASAN_OPTIONS=detect_leaks=1:abort_on_error=0;LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp;UBSAN_OPTIONS=print_stacktrace=1;MESA_SHADER_CACHE_DISABLE=true;${ARG_ENV}")
-  if(QAR_TEST_WHOLE)
-    add_test(NAME ${name} COMMAND ${name} --gtest_shuffle)
+  if(QAR_TEST_WHOLE OR ARG_LAUNCHER)
+    add_test(NAME ${name} COMMAND ${ARG_LAUNCHER} $<TARGET_FILE:${name}> --gtest_shuffle)
     set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABEL};whole" ENVIRONMENT "${env}")
   else()
     gtest_discover_tests(${name}

@@ -13,6 +13,7 @@
 #include "render/view_state.hpp"
 #include "desktop/Desktop.hpp"
 #include "desktop/FrameLoop.hpp"
+#include "desktop/InputTimes.hpp"
 #include "shell/Storage.hpp"
 #include "desktop/events.hpp"
 #include "shell/log.hpp"
@@ -72,8 +73,9 @@ int sdl_main(int argc, char** argv) {
     g_window_aspect_ratio = 16.0f / 9.0f;
 
     SdlClock clock;
+    InputTimes input_times(clock);
     FrameLoop loop(
-        *view, clock, [](SDL_Event& e) { return SDL_PollEvent(&e) != 0; }, handle_event,
+        *view, clock, [&input_times](SDL_Event& e) { return input_times.poll(e); }, handle_event,
         [window] { return wanted_frame_period(window); });
     if (!g_quit_flag) {
         loop.turn();

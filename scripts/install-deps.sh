@@ -5,7 +5,7 @@ set -euo pipefail
 
 PACKAGES=(
   g++ cmake ninja-build pkg-config clang libclang-rt-dev lld ccache python3-minimal
-  libsdl2-dev libsdl2-mixer-dev libepoxy-dev libegl-dev libgl1-mesa-dri libegl-mesa0
+  libsdl2-dev libsdl2-mixer-dev libx11-dev libepoxy-dev libegl-dev libgl1-mesa-dri libegl-mesa0
   libcairo2-dev libfreetype-dev libfontconfig-dev libstb-dev libpng-dev
   libboost-dev libboost-filesystem-dev libboost-system-dev libboost-random-dev
   libcurl4-openssl-dev libvorbis-dev libogg-dev libsodium-dev libsecret-1-dev

@@ -11,20 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "desktop/FrameLoop.hpp"
-#include "desktop/events.hpp"
-#include "engine/Entity.hpp"
-#include "engine/Game.hpp"
-#include "engine/Input.hpp"
-#include "engine/Level.hpp"
-#include "engine/Replay.hpp"
 #include "engine/VerifyReplay.hpp"
-#include "engine/View.hpp"
-#include "entities/levels/PlayLevel.hpp"
-#include "entities/levels/TextLevel.hpp"
+#include "loop_fixture.hpp"
 #include "shell/system.hpp"
-#include "desktop_fakes.hpp"
-#include "tests/engine/quiet_view.hpp"
 
 namespace qar {
 namespace {
@@ -53,62 +42,11 @@ std::vector<KeyEvent> taps(const std::string& moves, const std::vector<std::uint
     return out;
 }
 
-class FakeClock final : public LoopClock {
-public:
-    double t = 100.0;  // the clocks started long before the loop
-    std::vector<double> waits;
-    double seconds() override { return t; }
-    std::uint32_t event_ms() override { return std::uint32_t(t * 1000.0 + 0.5); }
-    void wait(double s) override {
-        waits.push_back(s);
-        t += s;
-    }
-};
-
-// What the renderer's view does with the game in each step, without drawing.
-class GameView final : public test::QuietView {
-public:
-    explicit GameView(Game& game) : game_(game) {}
-    void do_step(float dt) override { game_.process(dt); }
-    void do_frame(float dt) override { process(dt); }
-    Map* get_map() const override { return game_.get_map(); }
-
-private:
-    Game& game_;
-};
-
-// The playing page's part: held directions go to the game; each new
-// direction notes where the player stood.
-class Playing final : public Input::Listener {
-public:
-    explicit Playing(Game& game) : game_(game) {}
-    std::vector<GridRef> squares_at_press;
-    void direction_changed(Direction d) override {
-        if (d != Direction::nowhere && game_.get_player())
-            squares_at_press.push_back(game_.get_player()->get_position().square());
-        game_.on_directional_input(d);
-    }
-
-private:
-    Game& game_;
-};
-
-struct Played {
-    std::vector<GridRef> squares_at_press;
-    GridRef end_square{0, 0};
-    LevelResult result;
-    Replay replay;  // the whole recording
-};
+using test::FakeClock;
+using test::Played;
 
 // Plays the script through the loop at `fps` frames a second for `seconds`.
 Played play(Level level, const std::vector<KeyEvent>& script, double fps, double seconds) {
-    View::reset_driver();
-    Game game;
-    game.set_level(level, false);
-    GameView view(game);
-    Playing playing(game);
-    g_input.set_listener(&playing);
-
     FakeClock clock;
     const std::uint32_t start_ms = clock.event_ms();
     std::deque<KeyEvent> queue(script.begin(), script.end());
@@ -124,22 +62,7 @@ Played play(Level level, const std::vector<KeyEvent>& script, double fps, double
         e.key.keysym.sym = k.key;
         return true;
     };
-    Played run;
-    {
-        FrameLoop loop(view, clock, poll, handle_event);
-        const double end = clock.t + seconds;
-        while (clock.t < end && !(game.result.flags & LevelResult::Ended)) {
-            clock.t += 1.0 / fps;
-            loop.turn();
-        }
-    }
-    g_input.set_listener(nullptr);
-    test::calls = {};
-    run.squares_at_press = playing.squares_at_press;
-    if (game.get_player()) run.end_square = game.get_player()->get_position().square();
-    run.result = game.result;
-    run.replay = levels::recorded_replay(game);
-    return run;
+    return test::play_loop(level, clock, poll, fps, seconds);
 }
 
 GridRef step_of(char move) {
@@ -190,23 +113,10 @@ TEST(FrameLoop, EveryTapMovesOneCellAtEveryFrameRateAndItsRecordingProvesTheWin)
 }
 
 TEST(FrameLoop, AHeldKeyMovesAsFarAtEveryFrameRate) {
-    const std::string corridor =
-        "version 17\n"
-        "title Corridor\n"
-        "legend\n"
-        ". Floor\n"
-        "# Wall\n"
-        "P Floor Player(facing=R)\n"
-        "grid\n"
-        "##############################\n"
-        "#P...........................#\n"
-        "##############################\n"
-        "end\n";
-    const levels::BytesLevel level("corridor.txt", levels::compile_level_bytes(corridor));
     const std::vector<KeyEvent> hold{{310, true, SDLK_RIGHT}, {1310, false, SDLK_RIGHT}};
     std::vector<int> cells;
     for (const double fps : frame_rates) {
-        const Played run = play(Level::object(&level), hold, fps, 2.5);
+        const Played run = play(Level::object(&test::corridor()), hold, fps, 2.5);
         ASSERT_EQ(run.squares_at_press.size(), 1u);
         cells.push_back(run.end_square.x - run.squares_at_press[0].x);
     }
