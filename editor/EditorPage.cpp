@@ -23,7 +23,7 @@ const PageRegistration reg{"editor", new_page<EditorPage>};
 
 constexpr float autosave_delay = 1;      // seconds from the last change to the save
 constexpr float wheel_per_palette = 700;  // wheel units that scroll the whole palette
-constexpr int min_toolbar_width = 560;    // narrower windows show no tool or action buttons
+constexpr int min_toolbar_width = 704;    // narrower windows show no tool or action buttons
 
 constexpr int middle_button = 2;
 constexpr int right_button = 3;
@@ -54,6 +54,18 @@ void draw_label(vg::Context* ctx, float x, float y, const char* text) {
     vg::text_align(ctx, vg::Align::Center | vg::Align::Middle);
     vg::fill_color(ctx, vg::rgba(255, 255, 255, 200));
     vg::text(ctx, x, y, text);
+}
+
+// A tooltip stands over the level: on a dark box of its own.
+void draw_tooltip(vg::Context* ctx, float x, float y, const char* text) {
+    vg::font_face_id(ctx, Font::Futura);
+    vg::font_size(ctx, 18);
+    const float half = vg::text_bounds(ctx, 0, 0, text, nullptr, nullptr) / 2 + 8;
+    vg::begin_path(ctx);
+    vg::rounded_rect(ctx, x - half, y - 14, 2 * half, 28, 5);
+    vg::fill_color(ctx, vg::rgba(0, 0, 0, 205));
+    vg::fill(ctx);
+    draw_label(ctx, x, y, text);
 }
 
 }  // namespace
@@ -146,16 +158,17 @@ void EditorPage::ui() {
     for (int i = 0; i < ToolIndex::Count; ++i) {
         set_tooltip(tools[i].key_label);
         const int flags = i == active_tool ? small_flat | ButtonFlag::Highlight : small_flat;
-        button(50 + 70 * float(i), 12, 60, 26, tools[i].name, flags, [this, i] { selected_tool = active_tool = i; });
+        button(50 + tool_spacing * float(i), 12, tool_width, 26, tools[i].name, flags,
+               [this, i] { selected_tool = active_tool = i; });
     }
-    float x = width - 50 * float(action_count);
-    for (int i = 0; i < action_count; ++i, x += 50) {
+    float x = width - action_spacing * float(action_count);
+    for (int i = 0; i < action_count; ++i, x += action_spacing) {
         const Action& action = actions[i];
         set_tooltip(action.tooltip);
-        button(x, 12, 40, 26, action.label, small_flat, [this, &action] { (this->*action.operation)(); });
+        button(x, 12, action_width, 26, action.label, small_flat, [this, &action] { (this->*action.operation)(); });
     }
 
-    if (pass == Pass::Draw && get_tooltip()) draw_label(ctx, width - 50, height - 25, get_tooltip());
+    if (pass == Pass::Draw && get_tooltip()) draw_tooltip(ctx, width - 50, height - 25, get_tooltip());
 }
 
 // --- Actions ----------------------------------------------------------------------

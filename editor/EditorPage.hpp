@@ -32,6 +32,11 @@ public:
     float autosave_countdown = 0;  // seconds; 0: nothing pending
     float toolbar_height = 24;
     int action_count = 6;
+    // Toolbar buttons, centred on the toolbar: tools from the left, actions
+    // to the right edge. They are wide enough for every label at the small
+    // size, so no label is set smaller than the others.
+    static constexpr float tool_spacing = 70, tool_width = 68;
+    static constexpr float action_spacing = 62, action_width = 60;
     static const Action actions[6];
 
     using Page::enter;

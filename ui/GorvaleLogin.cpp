@@ -195,7 +195,11 @@ void LoginPage::ui() {
     const bool logging_in = state == LoggingIn;
     const int inactive = logging_in ? FieldFlag::Inactive : 0;
     const vg::Color white = vg::rgba(255, 255, 255, 255);
-    if (pass == Pass::Draw) label(ctx, 200, 90, 18, white, "E-mail address");
+    if (pass == Pass::Draw) {
+        // The form stands over the lit menu scene.
+        backdrop_band(ctx, 70, 285);
+        label(ctx, 200, 90, 18, white, "E-mail address");
+    }
     if (const char* t = text_field(200, 100, 400, 24, 210, 64, email.c_str(), inactive)) {
         email = t;
         UIState::set("cr0", encode_credential(email));
@@ -213,7 +217,7 @@ void LoginPage::ui() {
         g_enable_internet = false;
         replace(next_page.c_str());
     }
-    if (pass == Pass::Draw && state == Failed) label(ctx, 200, 243, 24, vg::rgba(255, 0, 0, 255), message.c_str());
+    if (pass == Pass::Draw && state == Failed) label(ctx, 200, 243, 24, band_error_red, message.c_str());
 }
 
 void LoginPage::login() {

@@ -83,8 +83,9 @@ float GorvalePage::gorvale_top_bar(int tab) {
             });
         }
     } else if (pass == Pass::Draw) {
+        // At the tabs' size, ascenders and descenders clear the bar's edges.
         vg::font_face_id(ctx, Font::Futura);
-        vg::font_size(ctx, 24);
+        vg::font_size(ctx, 18);
         vg::fill_color(ctx, black);
         vg::text_align(ctx, vg::Align::Left | vg::Align::Middle);
         vg::text(ctx, 60, 12, "My Levels");

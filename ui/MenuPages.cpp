@@ -49,11 +49,15 @@ void OptionsPage::process(float dt) {
 }
 
 void OptionsPage::ui() {
-    if (is_inline && pass == Pass::Draw) dim(ctx, 2000, 1500);
     const int n = count_options();
     const float h = n <= 5 ? 35 : 30;
     const float step = n <= 5 ? 40 : 35;
     float y = is_inline ? 140 : 170;
+    if (pass == Pass::Draw) {
+        if (is_inline) dim(ctx, 2000, 1500);
+        // The menu's fog and a lit level are too bright behind light text.
+        backdrop_band(ctx, y - 35, 445);
+    }
     for (int i = 0; i < n; ++i) {
         Option* option = get_option(i);
         const std::string title = option->get_title();
@@ -79,7 +83,7 @@ void OptionsPage::ui() {
         y += step;
     }
     if (restart_note && pass == Pass::Draw) {
-        vg::fill_color(ctx, vg::rgba(255, 0, 0, 200));
+        vg::fill_color(ctx, band_error_red);
         vg::font_face_id(ctx, Font::Futura);
         vg::font_size(ctx, 22);
         vg::text_align(ctx, vg::Align::Center | vg::Align::Middle);
@@ -140,6 +144,7 @@ void ControlsPage::ui() {
         vg::font_face_id(ctx, Font::Futura);
         vg::font_size(ctx, 25);
         if (is_inline) dim(ctx, 800, 450);
+        backdrop_band(ctx, 145, 445);
     }
     bool all_bound = true;
     for (int r = 0; r < row_count; ++r) {

@@ -55,6 +55,12 @@ extern const char* next_button_tooltip;
 // Fills a rectangle with one colour, in the drawing layer's current transform.
 void fill_rect(vg::Context* ctx, float x, float y, float w, float h, vg::Color c);
 
+// Darkens the band [y0, y1) across the whole width, its edges feathered, so
+// that light text on it reads over any scene (the 800 x 450 layout space).
+void backdrop_band(vg::Context* ctx, float y0, float y1);
+// Red for error text that must read on that band (pure red on it does not).
+inline const vg::Color band_error_red = vg::rgba(255, 130, 130, 255);
+
 // Sets, and returns, the font size for `text` in the current face: `size`,
 // or less when the text would be wider than `room`, so that a label shrinks
 // rather than spill out of its button or slot.

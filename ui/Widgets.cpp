@@ -86,6 +86,17 @@ void fill_rect(vg::Context* ctx, float x, float y, float w, float h, vg::Color c
     vg::fill(ctx);
 }
 
+void backdrop_band(vg::Context* ctx, float y0, float y1) {
+    // The band is as dark as it must be for white text to keep 4.5:1 over
+    // a white scene, with a margin for its feathered edges.
+    constexpr float feather = 16;
+    vg::begin_path(ctx);
+    vg::rect(ctx, -2000, y0 - feather / 2, 4800, y1 - y0 + feather);
+    vg::fill_paint(ctx, vg::box_gradient(ctx, -3000, y0, 6800, y1 - y0, 0, feather, vg::rgba(0, 0, 0, 205),
+                                         vg::rgba(0, 0, 0, 0)));
+    vg::fill(ctx);
+}
+
 float fit_font_size(vg::Context* ctx, const char* text, float size, float room) {
     vg::font_size(ctx, size);
     const float width = vg::text_bounds(ctx, 0, 0, text, nullptr, nullptr);
@@ -144,7 +155,7 @@ bool Page::button_vw(float x, float y, float& w, float h, const char* label, int
         else if (lit)
             colour = dark ? vg::rgba(0, 0, 0, 255) : vg::rgba(255, 255, 255, 255);
         else
-            colour = dark ? vg::rgba(0, 0, 0, 220) : vg::rgba(255, 255, 255, 100);
+            colour = dark ? vg::rgba(0, 0, 0, 220) : vg::rgba(255, 255, 255, 170);
     } else {
         if (!(flags & ButtonFlag::NoBackground)) {
             rounded_box(ctx, bx, by, w, h);

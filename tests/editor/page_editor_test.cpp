@@ -6,6 +6,8 @@
 #include "engine/Replay.hpp"
 #include "page_fixture.hpp"
 #include "shell/system.hpp"
+#include "tests/ui/legibility.hpp"
+#include "ui/Fonts.hpp"
 
 namespace qar::test {
 namespace {
@@ -134,20 +136,39 @@ TEST_F(EditorPageTest, ToolbarButtonsActOnReleaseWithoutPaintingAndNeedRoom) {
     EXPECT_EQ(records(), 0u);
     EXPECT_EQ(page().autosave_countdown, 0.0f);
 
-    // Z- at width - 300 + 50, below the strip but on the button.
-    press(550, 24);
+    // Z- at width - 6 * 62 + 62, below the strip but on the button.
+    press(490, 24);
     EXPECT_TRUE(host.editor.calls.empty()) << "nothing before the release";
-    release(550, 24);
+    release(490, 24);
     EXPECT_EQ(host.editor.calls, (Calls{"zoom_out"}));
     EXPECT_EQ(records(), 0u);
     EXPECT_EQ(page().autosave_countdown, 0.0f);
 
-    host.width = 559;
+    host.width = 703;
     EXPECT_EQ(page().count_buttons(), 1) << "only the palette button";
     frame(0.01f);
     EXPECT_EQ(host.view.swatch, (std::vector<int>{40, 410, 40, 40}));
-    host.width = 560;
+    host.width = 704;
     EXPECT_EQ(page().count_buttons(), 11);
+}
+
+// Every toolbar label is set at the one small size: none needs shrinking to
+// fit its button. And each reads on the toolbar: "Clear" is one of the
+// unlit (dimmer) ones.
+TEST_F(EditorPageTest, ToolbarLabelsShareOneSizeAndRead) {
+    vg::Context* ctx = page().ctx;
+    vg::font_face_id(ctx, Font::Futura);
+    vg::font_size(ctx, 18);
+    auto width = [&](const char* text) { return vg::text_bounds(ctx, 0, 0, text, nullptr, nullptr); };
+    for (const Tool& tool : tools)
+        EXPECT_LE(width(tool.name), EditorPage::tool_width - 2 * label_margin) << tool.name;
+    for (const EditorPage::Action& action : EditorPage::actions)
+        EXPECT_LE(width(action.label), EditorPage::action_width - 2 * label_margin) << action.label;
+
+    frame(0.01f);
+    const int clear_x = int(800 - EditorPage::action_spacing * 2);
+    for (const Rgb scene : {Rgb{255, 255, 255}, Rgb{0, 0, 0}})
+        EXPECT_GE(label_contrast(clear_x - 25, 4, clear_x + 25, 21, [&](int, int) { return scene; }), 4.5);
 }
 
 TEST_F(EditorPageTest, ThePaletteTakesTheMouseTheWheelAndEveryKey) {

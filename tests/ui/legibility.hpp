@@ -10,6 +10,7 @@
 #include <map>
 #include <tuple>
 #include <utility>
+#include <vector>
 
 #include "ui/GUI.hpp"
 
@@ -59,6 +60,39 @@ inline double text_contrast(int x0, int y0, int x1, int y1, Rgb scene) {
     for (const auto& [c, n] : counts)
         most = std::max(most, contrast({double(std::get<0>(c)), double(std::get<1>(c)), double(std::get<2>(c))}, back));
     return most;
+}
+
+// A label's contrast as a reader meets it: in each column of the box
+// [x0, x1) x [y0, y1), the pixel that stands out most from the strips just
+// above and below the box (against the nearer of the two), over the columns
+// that hold ink (at least a quarter of the label's best contrast); the
+// worst tenth of those columns gives the figure. `scene(x, y)` is what the
+// view shows behind the interface.
+template <class Scene>
+double label_contrast(int x0, int y0, int x1, int y1, Scene scene) {
+    const vg::FrameImage f = GUI::frame_image();
+    constexpr int strip = 3;
+    if (x0 < 0 || y0 < strip || x1 > f.width || y1 + strip > f.height) return 0;
+    auto at = [&](int x, int y) { return over(f, x, y, scene(x, y)); };
+    std::vector<double> columns;
+    for (int x = x0; x < x1; ++x) {
+        double best = 1;
+        for (int y = y0; y < y1; ++y) {
+            const Rgb ink = at(x, y);
+            double worst = 1e9;
+            for (int s = 1; s <= strip; ++s)
+                worst = std::min({worst, contrast(ink, at(x, y0 - s)), contrast(ink, at(x, y1 - 1 + s))});
+            best = std::max(best, worst);
+        }
+        columns.push_back(best);
+    }
+    const double top = columns.empty() ? 1 : *std::max_element(columns.begin(), columns.end());
+    std::vector<double> ink;
+    for (const double c : columns)
+        if (c >= 1 + (top - 1) / 4) ink.push_back(c);
+    if (ink.empty()) return 1;
+    std::sort(ink.begin(), ink.end());
+    return ink[ink.size() / 10];
 }
 
 // The leftmost and rightmost column in [x0, x1) x [y0, y1) holding a pixel
