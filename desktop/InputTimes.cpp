@@ -23,23 +23,39 @@ bool is_input(const SDL_Event& e) {
     }
 }
 
-// The server time of an X event made by the keyboard or the pointer.
-std::optional<std::uint32_t> input_time(const SDL_SysWMmsg& msg) {
+struct ServerTime {
+    std::uint32_t ms;
+    bool input;  // made by the keyboard or the pointer
+};
+
+// The server time that an X event carries, if any. Property and crossing
+// events are no input, but they tell the server's clock as well.
+std::optional<ServerTime> server_time(const SDL_SysWMmsg& msg) {
 #if defined(SDL_VIDEO_DRIVER_X11)
     if (msg.subsystem != SDL_SYSWM_X11) return std::nullopt;
     const XEvent& x = msg.msg.x11.event;
     Time time = CurrentTime;
+    bool input = true;
     switch (x.type) {
         case KeyPress:
         case KeyRelease: time = x.xkey.time; break;
         case ButtonPress:
         case ButtonRelease: time = x.xbutton.time; break;
         case MotionNotify: time = x.xmotion.time; break;
+        case EnterNotify:
+        case LeaveNotify:
+            time = x.xcrossing.time;
+            input = false;
+            break;
+        case PropertyNotify:
+            time = x.xproperty.time;
+            input = false;
+            break;
         default: break;
     }
     // An event sent by a program may say "now" (CurrentTime) instead of a time.
     if (time == CurrentTime) return std::nullopt;
-    return std::uint32_t(time);
+    return ServerTime{std::uint32_t(time), input};
 #else
     (void)msg;
     return std::nullopt;
@@ -59,7 +75,9 @@ bool InputTimes::poll(SDL_Event& e) {
         // The window library hands a window-system event over just before
         // the events it makes of it; its message lives until the next poll.
         if (e.type == SDL_SYSWMEVENT) {
-            note_server_time(e.syswm.msg ? input_time(*e.syswm.msg) : std::nullopt);
+            const auto time = e.syswm.msg ? server_time(*e.syswm.msg) : std::nullopt;
+            if (time) note_server_time(time->ms);
+            made_at_ = time && time->input ? std::optional(time->ms) : std::nullopt;
             continue;
         }
         if (made_at_ && is_input(e)) e.common.timestamp = *made_at_ + std::uint32_t(stamp_offset_);
@@ -68,14 +86,12 @@ bool InputTimes::poll(SDL_Event& e) {
     return false;
 }
 
-void InputTimes::note_server_time(std::optional<std::uint32_t> server_ms) {
-    made_at_ = server_ms;
-    if (!server_ms) return;
+void InputTimes::note_server_time(std::uint32_t server_ms) {
     // An event arrives after it was made: the least difference on arrival
     // is the nearest to the clocks' true difference. Older least values
     // count for a little more each second, so a drift is followed.
     const std::uint32_t now = clock_.event_ms();
-    const auto seen = std::int32_t(now - *server_ms);
+    const auto seen = std::int32_t(now - server_ms);
     if (!offset_ || seen <= *offset_ + std::int32_t((now - least_seen_ms_) / drift_ms_per_ms)) {
         offset_ = seen;
         least_seen_ms_ = now;

@@ -29,8 +29,8 @@ public:
     bool poll(SDL_Event& e);
 
 private:
-    // A window-system event with a time of its own (server milliseconds).
-    void note_server_time(std::optional<std::uint32_t> server_ms);
+    // A window-system event that tells the server's clock (milliseconds).
+    void note_server_time(std::uint32_t server_ms);
 
     LoopClock& clock_;
     Uint8 previous_state_;
