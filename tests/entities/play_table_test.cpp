@@ -54,6 +54,73 @@ grid
 end
 )";
 
+// A moving "MagicBlockC" drags the magic blocks beside it, of every kind.
+const char* const magic_a_d = R"(legend
+. Floor
+# Wall
+P Floor Player
+A Floor MagicBlockA
+C Floor MagicBlockC
+D Floor MagicBlockD
+grid
+#######
+#..A..#
+#.PC..#
+#..D..#
+#######
+end
+)";
+
+const char* const magic_b_c = R"(legend
+. Floor
+# Wall
+P Floor Player
+B Floor MagicBlockB
+C Floor MagicBlockC
+grid
+#######
+#..B..#
+#.PC..#
+#..C..#
+#######
+end
+)";
+
+// The player arrives on the save point next to a proximity bomb.
+const char* const save_by_bomb = R"(legend
+. Floor
+# Wall
+P Floor Player
+S Save
+b PBomb
+grid
+#####
+#PSb#
+#####
+end
+)";
+
+// A glass block pushed onto the pad starts a beam round four mirrors, back
+// through the pad's cell to where it began.
+const char* const mirror_loop = R"(legend
+. Floor
+# Wall
+/ MirFS
+\ MirBS
+l LasR
+F Floor FBlock
+P Floor Player
+grid
+#####
+#/.\#
+#...#
+#\l/#
+##F##
+##P##
+#####
+end
+)";
+
 struct Row {
     const char* rule;
     const char* level;
@@ -93,6 +160,51 @@ const Row rows[] = {
      "tick 58 bullet_safety false\n"
      "tick 58 became TWall@5,1 ExTWall\n",
      nullptr},
+    {"a MagicBlockC drags a MagicBlockA and a MagicBlockD beside it", magic_a_d, "R w20", -1, "",
+     "tick 29\n"
+     "counters bullets 0 diamonds 0 enemies 0 team1 0 team2 0\n"
+     "mover MagicBlockD 4,1 at 16384,4096 facing none carries none speed 9\n"
+     "mover Player 3,2 at 12288,8192 facing R carries none speed 9\n"
+     "mover MagicBlockC 4,2 at 16384,8192 facing none carries none speed 9\n"
+     "mover MagicBlockA 4,3 at 16384,12288 facing none carries none speed 9\n"},
+    {"a MagicBlockC drags a MagicBlockB, and a MagicBlockC, which pairs with it and explodes", magic_b_c, "R w20",
+     -1,
+     "tick 9 became Floor@3,1 Damage\n"
+     "tick 9 exploded 3,1 1\n"
+     "tick 9 became Floor@3,2 Damage\n"
+     "tick 9 player_died\n"
+     "tick 9 exploded 3,2 1\n"
+     "tick 9 became Floor@4,1 Damage\n"
+     "tick 9 exploded 4,1 2\n"
+     "tick 9 became Floor@4,2 Damage\n"
+     "tick 9 exploded 4,2 1\n"
+     "tick 9 became Floor@5,1 Damage\n"
+     "tick 9 exploded 5,1 1\n"
+     "tick 9 became Floor@5,2 Damage\n"
+     "tick 9 exploded 5,2 1\n",
+     "tick 9\n"
+     "counters bullets 0 diamonds 0 enemies 0 team1 0 team2 0\n"
+     "mover MagicBlockB 4,3 at 16384,12288 facing none carries none speed 9\n"},
+    {"a player killed as it arrives on a save point does not save", save_by_bomb, "R w5", -1,
+     "tick 9 became PBomb@3,1 Floor\n"
+     "tick 9 player_died\n"
+     "tick 9 exploded 2,1 1\n"
+     "tick 9 became Floor@3,1 Damage\n"
+     "tick 9 exploded 3,1 2\n",
+     nullptr},
+    {"a beam that comes round a loop of mirrors stops where it already runs", mirror_loop, "U w5", -1, "",
+     "tick 14\n"
+     "counters bullets 0 diamonds 0 enemies 0 team1 0 team2 0\n"
+     "mover Player 2,2 at 8192,8192 facing U carries none speed 9\n"
+     "mover FBlock 2,3 at 8192,12288 facing none carries none speed 9\n"
+     "beam 1,3 back U out R\n"
+     "beam 2,3 back L out R\n"
+     "beam 3,3 back L out U\n"
+     "beam 1,4 back U out D\n"
+     "beam 3,4 back D out U\n"
+     "beam 1,5 back R out D\n"
+     "beam 2,5 back R out L\n"
+     "beam 3,5 back D out L\n"},
 };
 
 std::string joined(const std::vector<std::string>& lines) {
