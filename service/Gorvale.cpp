@@ -34,6 +34,38 @@ static_assert(sizeof(QAR_SERVICE_BASE_URL) <= 64, "the service's base address mu
 
 std::function<void(HTTP::Request)> error_handler;
 
+// The page visit that queued requests belong to, and the page's transfers
+// still under way.
+struct PageTransfer {
+    void* transfer;
+    std::string url;
+};
+std::uint64_t visit = 0;
+std::vector<PageTransfer> page_transfers;
+
+// A page's completion: run while its page is shown, else dropped and logged.
+HTTP::Callback for_page(HTTP::Callback done) {
+    return [asked = visit, done = std::move(done)](const HTTP::Request& r) {
+        std::erase_if(page_transfers, [&](const PageTransfer& p) { return p.transfer == r.handle; });
+        if (asked != visit) {
+            log << "Dropped the reply to " << r.url << ": its page was left\n";
+            return;
+        }
+        done(r);
+    };
+}
+
+// Keeps a page's transfer, so that leaving the page cancels it.
+void* of_page(void* transfer, const std::string& url) {
+    if (transfer) page_transfers.push_back({transfer, url});
+    return transfer;
+}
+
+// A GET whose completion reaches the page shown now.
+void* page_get(const std::string& address, HTTP::Callback done) {
+    return of_page(HTTP::get(address.c_str(), for_page(std::move(done))), address);
+}
+
 bool ok(const HTTP::Request& r) { return r.status >= 200 && r.status <= 299; }
 
 // Identities, instances and play ids become file names and page arguments:
@@ -152,6 +184,16 @@ const char* get_base() { return base; }
 
 void init() {}
 
+void page_left() {
+    ++visit;
+    std::vector<PageTransfer> left;
+    left.swap(page_transfers);
+    for (const PageTransfer& p : left) {
+        log << "Cancelled " << p.url << ": its page was left\n";
+        HTTP::cancel(p.transfer);
+    }
+}
+
 void set_error_handler(std::function<void(HTTP::Request)> handler) { error_handler = std::move(handler); }
 
 void handle_failure(const HTTP::Request& request) {
@@ -172,13 +214,13 @@ const char* get_appcast_url() {
     return buffer;
 }
 
-void login(const char* email, const char* password, std::function<void(User)> done, Failure failed) {
+void* login(const char* email, const char* password, std::function<void(User)> done, Failure failed) {
     JSONEncoder body;
     body.member("email", email);
     body.member("password", password);
     body.finish();
     const std::string address = std::string(base) + "login";
-    HTTP::post_json(address.c_str(), body.text.c_str(), [done, failed](const HTTP::Request& r) {
+    return of_page(HTTP::post_json(address.c_str(), body.text.c_str(), for_page([done, failed](const HTTP::Request& r) {
         // Every login reply logs the player out first, so a failed login
         // never leaves the previous player's identity behind.
         user.id = 0;
@@ -201,16 +243,16 @@ void login(const char* email, const char* password, std::function<void(User)> do
         }
         user = User{uid, username, {}, {}};
         done(user);
-    });
+    })), address);
 }
 
 void get_list(const char* name, std::function<void(const List&)> done) {
     const std::string address = std::string(base) + "lists/" + name;
-    HTTP::get(address.c_str(), list_reply<List>(declare_list_level, std::move(done), false));
+    page_get(address, list_reply<List>(declare_list_level, std::move(done), false));
 }
 
 void* get_level_meta(int identity, std::function<void(const LevelMeta&)> done) {
-    return HTTP::get(url<64>("%slevels/%i", base, identity).c_str(), [done](const HTTP::Request& r) {
+    return page_get(url<64>("%slevels/%i", base, identity), [done](const HTTP::Request& r) {
         LevelMeta meta;
         JSONObjectDecoder decoder;
         declare_level_meta(decoder, meta);
@@ -223,12 +265,12 @@ void* get_level_meta(int identity, std::function<void(const LevelMeta&)> done) {
 }
 
 void* get_leaderboard(int identity, std::function<void(const Leaderboard&)> done) {
-    return HTTP::get(url<64>("%slevels/%i/chart", base, identity).c_str(),
-              list_reply<Leaderboard>(declare_leaderboard_entry, std::move(done), true));
+    return page_get(url<64>("%slevels/%i/chart", base, identity),
+                    list_reply<Leaderboard>(declare_leaderboard_entry, std::move(done), true));
 }
 
 void* get_my_win(int identity, std::function<void(const MyWin&)> done) {
-    return HTTP::get(url<64>("%slevels/%i/my-win", base, identity).c_str(), [done](const HTTP::Request& r) {
+    return page_get(url<64>("%slevels/%i/my-win", base, identity), [done](const HTTP::Request& r) {
         const char* text = r.body.c_str();
         while (*text == '\t' || *text == '\n' || *text == ' ') ++text;
         MyWin win;
@@ -254,17 +296,20 @@ void* get_my_win(int identity, std::function<void(const MyWin&)> done) {
 }
 
 void* get_file(const char* address, std::function<void(const DownloadProgress&)> progress, Data data,
-              Failure failed) {
+              Failure failed, Owner owner) {
+    HTTP::Callback done = [data, failed](const HTTP::Request& r) {
+        if (!ok(r)) {
+            log << "DL FAIL\n";
+            failed(r);
+            return;
+        }
+        data(reinterpret_cast<const unsigned char*>(r.body.data()), std::uint64_t(r.body.size()));
+    };
+    if (owner == Owner::Page) done = for_page(std::move(done));
     void* transfer = HTTP::get(
         address, [progress](int received, int total) { progress(DownloadProgress{total, received}); },
-        [data, failed](const HTTP::Request& r) {
-            if (!ok(r)) {
-                log << "DL FAIL\n";
-                failed(r);
-                return;
-            }
-            data(reinterpret_cast<const unsigned char*>(r.body.data()), std::uint64_t(r.body.size()));
-        });
+        std::move(done));
+    if (owner == Owner::Page) of_page(transfer, address);
     // Level and replay files are larger than other replies, but bounded too.
     HTTP::set_body_limit(transfer, max_file_bytes);
     return transfer;
@@ -272,13 +317,13 @@ void* get_file(const char* address, std::function<void(const DownloadProgress&)>
 
 void* get_replay_file(int play, std::function<void(const DownloadProgress&)> progress, Data data, Failure failed) {
     return get_file(url<64>("%splays/%i/file", base, play).c_str(), std::move(progress), std::move(data),
-             std::move(failed));
+                    std::move(failed), Owner::Page);
 }
 
 void* get_instance_file(int instance, std::function<void(const DownloadProgress&)> progress, Data data,
-                       Failure failed) {
+                        Failure failed, Owner owner) {
     return get_file(url<64>("%sinstances/%i", base, instance).c_str(), std::move(progress), std::move(data),
-             std::move(failed));
+                    std::move(failed), owner);
 }
 
 bool submit_replay(int instance) {
@@ -313,7 +358,7 @@ void get_user(int id, std::function<void(User)> done) {
         done(user);
         return;
     }
-    HTTP::get(url<256>("%susers/%i", base, id).c_str(), [id, done](const HTTP::Request& r) {
+    page_get(url<256>("%susers/%i", base, id), [id, done](const HTTP::Request& r) {
         User found;
         JSONObjectDecoder decoder;
         decoder.declare_string("created", &found.created);
@@ -329,14 +374,13 @@ void get_user(int id, std::function<void(User)> done) {
 }
 
 void get_oeuvre(int id, std::function<void(const Oeuvre&)> done) {
-    HTTP::get(url<256>("%susers/%i/oeuvre", base, id).c_str(),
-              list_reply<Oeuvre>(declare_oeuvre_entry, std::move(done), true));
+    page_get(url<256>("%susers/%i/oeuvre", base, id), list_reply<Oeuvre>(declare_oeuvre_entry, std::move(done), true));
 }
 
 void search(const char* query, Failure failed, std::function<void(std::vector<LevelMeta>)> done) {
     char encoded[64];
     URLEncode(encoded, sizeof encoded, query);
-    HTTP::get(url<256>("%slevels?q=%s", base, encoded).c_str(), [failed, done](const HTTP::Request& r) {
+    page_get(url<256>("%slevels?q=%s", base, encoded), [failed, done](const HTTP::Request& r) {
         print_body(r);
         std::vector<LevelMeta> results;
         if (!parse_list(r.body, declare_search_result, results)) {
@@ -351,17 +395,18 @@ void event(const char* name, const char* json) {
     HTTP::post_json(url<256>("%sevents/%s", base, name).c_str(), json, [](const HTTP::Request&) {});
 }
 
-void set_username(const char* name, Failure failed, std::function<void()> done) {
+void* set_username(const char* name, Failure failed, std::function<void()> done) {
     JSONEncoder body;
     body.member("username", name);
     body.finish();
-    HTTP::patch_json(url<256>("%susers/%i", base, user.id).c_str(), body.text.c_str(),
-                     [failed, done](const HTTP::Request& r) {
-                         if (ok(r))
-                             done();
-                         else
-                             failed(r);
-                     });
+    const std::string address = url<256>("%susers/%i", base, user.id);
+    return of_page(HTTP::patch_json(address.c_str(), body.text.c_str(), for_page([failed, done](const HTTP::Request& r) {
+                       if (ok(r))
+                           done();
+                       else
+                           failed(r);
+                   })),
+                   address);
 }
 
 bool read_file(std::filesystem::path path, std::vector<unsigned char>& bytes) {

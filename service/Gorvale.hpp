@@ -125,17 +125,28 @@ void handle_failure(const HTTP::Request& request);
 // The update feed: "SERVER" + "/updates" when that variable is set.
 const char* get_appcast_url();
 
-// The getters below return their transfer (null when none was queued), so
-// a page that is left can cancel what it still waits for.
-void login(const char* email, const char* password, std::function<void(User)> done, Failure failed);
+// A request whose completion reaches a page belongs to the page shown when
+// it was queued. page_left() (the user interface's navigation calls it
+// before the page is left) cancels what that page still waits for, with a
+// log line each, and a reply that comes anyway is dropped and logged: a page
+// the player has left neither moves the player nor shows an error. What the
+// program asks for itself (the level cache's downloads, reports, renames,
+// publications) outlives pages.
+void page_left();
+// Who a download belongs to.
+enum class Owner { Page, Program };
+
+// The getters below return their transfer (null when none was queued).
+void* login(const char* email, const char* password, std::function<void(User)> done, Failure failed);
 void get_list(const char* name, std::function<void(const List&)> done);
 void* get_level_meta(int identity, std::function<void(const LevelMeta&)> done);
 void* get_leaderboard(int identity, std::function<void(const Leaderboard&)> done);
 void* get_my_win(int identity, std::function<void(const MyWin&)> done);
-void* get_file(const char* url, std::function<void(const DownloadProgress&)> progress, Data data, Failure failed);
+void* get_file(const char* url, std::function<void(const DownloadProgress&)> progress, Data data, Failure failed,
+               Owner owner = Owner::Page);
 void* get_replay_file(int play, std::function<void(const DownloadProgress&)> progress, Data data, Failure failed);
 void* get_instance_file(int instance, std::function<void(const DownloadProgress&)> progress, Data data,
-                       Failure failed);
+                        Failure failed, Owner owner = Owner::Page);
 // False when the last replay file could not be read; nothing is sent then.
 bool submit_replay(int instance);
 void submit_empty_replay(int instance);
@@ -148,7 +159,7 @@ void get_user(int id, std::function<void(User)> done);
 void get_oeuvre(int id, std::function<void(const Oeuvre&)> done);
 void search(const char* query, Failure failed, std::function<void(std::vector<LevelMeta>)> done);
 void event(const char* name, const char* json);
-void set_username(const char* name, Failure failed, std::function<void()> done);
+void* set_username(const char* name, Failure failed, std::function<void()> done);
 
 void replay_submitted(const HTTP::Request& request);
 void renamed(const HTTP::Request& request);

@@ -75,7 +75,8 @@ void queue(int instance) {
         [instance](const HTTP::Request&) {
             std::printf("GorvaleCache::failed(%i)\n", instance);
             set(instance, None);
-        });
+        },
+        Gorvale::Owner::Program);
 }
 
 }  // namespace qar::GorvaleCache

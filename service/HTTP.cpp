@@ -306,34 +306,36 @@ void* get(const char* url, Progress progress, Callback done) {
     return get_limited(url, std::move(progress), std::move(done), 0);
 }
 
-void post(const char* url, const char* header, const void* body, std::size_t length, Callback done) {
-    if (complete_offline(done)) return;
+void* post(const char* url, const char* header, const void* body, std::size_t length, Callback done) {
+    if (complete_offline(done)) return nullptr;
     CURL* h = create_handle(url);
     curl_easy_setopt(h, CURLOPT_POST, 1L);
     // The size first, so that the copy takes exactly these bytes, zeros included.
     curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(length));
     curl_easy_setopt(h, CURLOPT_COPYPOSTFIELDS, length ? body : "");
-    dispatch(h, headers_with(header), url, Progress(), std::move(done));
+    return dispatch(h, headers_with(header), url, Progress(), std::move(done));
 }
 
 namespace {
 
-void send_json(const char* method, const char* url, const char* json, Callback done) {
-    if (complete_offline(done)) return;
+void* send_json(const char* method, const char* url, const char* json, Callback done) {
+    if (complete_offline(done)) return nullptr;
     CURL* h = create_handle(url);
     curl_easy_setopt(h, CURLOPT_POST, 1L);
     if (method) curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, method);
     curl_easy_setopt(h, CURLOPT_COPYPOSTFIELDS, json);
     curl_slist* headers = headers_with("Content-Type: application/json");
-    dispatch(h, headers, url, Progress(), std::move(done));
+    return dispatch(h, headers, url, Progress(), std::move(done));
 }
 
 }  // namespace
 
-void post_json(const char* url, const char* json, Callback done) { send_json(nullptr, url, json, std::move(done)); }
+void* post_json(const char* url, const char* json, Callback done) {
+    return send_json(nullptr, url, json, std::move(done));
+}
 
-void patch_json(const char* url, const char* json, Callback done) {
-    send_json("PATCH", url, json, std::move(done));
+void* patch_json(const char* url, const char* json, Callback done) {
+    return send_json("PATCH", url, json, std::move(done));
 }
 
 void* download_file(const char* url, const std::filesystem::path& path, Progress progress,

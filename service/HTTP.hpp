@@ -41,11 +41,11 @@ void init();
 void* get(const char* url, Callback done);
 void* get(const char* url, Progress progress, Callback done);
 // POST with one extra header line ("Name: value"); the body is copied,
-// exactly `length` bytes.
-void post(const char* url, const char* header, const void* body, std::size_t length, Callback done);
+// exactly `length` bytes. Like get, these return the transfer or null.
+void* post(const char* url, const char* header, const void* body, std::size_t length, Callback done);
 // POST and PATCH of a JSON text with "Content-Type: application/json".
-void post_json(const char* url, const char* json, Callback done);
-void patch_json(const char* url, const char* json, Callback done);
+void* post_json(const char* url, const char* json, Callback done);
+void* patch_json(const char* url, const char* json, Callback done);
 // A GET with progress whose completion writes the body to the file; a status
 // outside 200-299 or a failed write reaches `failed` instead.
 void* download_file(const char* url, const std::filesystem::path& path, Progress progress,

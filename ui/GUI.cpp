@@ -1,5 +1,6 @@
 #include "ui/GUI.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <utility>
 
@@ -174,6 +175,8 @@ void NVGUI::navigate(const std::string& s) {
     }
     log << "Nav '" << s << "' (" << current_name << ")\n";
     host->ui_event(("enter-" + current_name).c_str());
+    // What the page still waits for is cancelled before it is left.
+    Gorvale::page_left();
     if (current) current->leave();
     const auto found = pages.find(current_name);
     if (found == pages.end()) {
@@ -217,9 +220,22 @@ void NVGUI::replace(const std::string& s) {
     navigate(s);
 }
 
+void NVGUI::pop_to(const std::string& s) {
+    if (std::find(stack.begin(), stack.end(), s) == stack.end()) {
+        // The page was never below (the first page shown failed): the way
+        // back starts again from it, and never ends the program.
+        stack.assign(1, s);
+        navigate(s);
+        return;
+    }
+    while (stack.back() != s) pop();
+}
+
 void NVGUI::service_failed() {
-    if (stack.empty()) system::exit();
-    stack.back() = "error";
+    if (stack.empty())
+        stack.push_back("error");
+    else
+        stack.back() = "error";
     navigate("error");
 }
 

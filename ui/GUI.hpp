@@ -57,9 +57,11 @@ public:
     void pop();
     // Empty stack: ends the program (status 0); else the top becomes s.
     void replace(const std::string& s);
+    // Pops until s is on top; a stack without s becomes s alone.
+    void pop_to(const std::string& s);
     void load_international_fonts();
     // A failed service request: the page "error" takes the top entry's
-    // place; with an empty stack the program ends (status 0).
+    // place (or is the only entry of an empty stack).
     void service_failed();
 
 private:

@@ -35,14 +35,6 @@ void GorvalePageDownload::enter(const char*) {
     failed = false;
     progress = {};
     failed_request = HTTP::Request{};
-    transfer = nullptr;
-}
-
-void GorvalePageDownload::leave() {
-    // A completion must never reach a page that is no longer shown.
-    if (!done && !failed) HTTP::cancel(transfer);
-    transfer = nullptr;
-    Page::leave();
 }
 
 void GorvalePageDownload::bad_argument(const char* page, const char* arg) {
@@ -146,7 +138,7 @@ void GorvalePagePlay::enter(const char* arg) {
         return;
     }
     const int wanted = instance;
-    transfer = Gorvale::get_instance_file(
+    Gorvale::get_instance_file(
         wanted, [this](const Gorvale::DownloadProgress& p) { on_progress(p); },
         [this, wanted](const unsigned char* bytes, std::uint64_t length) {
             done = true;
@@ -175,7 +167,7 @@ void GorvalePageReplay::enter(const char* arg) {
         bad_argument("gorvale-replay", arg);
         return;
     }
-    transfer = Gorvale::get_replay_file(
+    Gorvale::get_replay_file(
         play_id, [this](const Gorvale::DownloadProgress& p) { on_progress(p); },
         [this](const unsigned char* bytes, std::uint64_t length) { received(bytes, length); },
         [this](const HTTP::Request& r) { on_failure(r); });

@@ -17,11 +17,9 @@ public:
     bool done = false;
     bool failed = false;
     HTTP::Request failed_request;
-    void* transfer = nullptr;  // the download in flight, cancelled when the page is left
 
     void enter(const char* arg) override;
     using Page::enter;
-    void leave() override;
     void process(float dt) override;
     bool key_down(Key key) override;
     bool mouse_down(Mouse m) override;

@@ -122,32 +122,22 @@ void GorvalePageLevel::enter(const char* arg) {
     edit_index = -1;
     ready = got_meta = got_leaderboard = got_my_win = false;
     level = Level{};
-    loading[0] = Gorvale::get_level_meta(identity, [this](const Gorvale::LevelMeta& m) {
-        loading[0] = nullptr;
+    Gorvale::get_level_meta(identity, [this](const Gorvale::LevelMeta& m) {
         meta = m;
         level = Level::make(Level::Service, meta.instance);
         got_meta = true;
         got();
     });
-    loading[1] = Gorvale::get_leaderboard(identity, [this](const Gorvale::Leaderboard& l) {
-        loading[1] = nullptr;
+    Gorvale::get_leaderboard(identity, [this](const Gorvale::Leaderboard& l) {
         leaderboard = l;
         got_leaderboard = true;
         got();
     });
-    loading[2] = Gorvale::get_my_win(identity, [this](const Gorvale::MyWin& w) {
-        loading[2] = nullptr;
+    Gorvale::get_my_win(identity, [this](const Gorvale::MyWin& w) {
         my_win = w;
         got_my_win = true;
         got();
     });
-}
-
-void GorvalePageLevel::leave() {
-    for (void*& transfer : loading) {
-        if (!ready) HTTP::cancel(transfer);
-        transfer = nullptr;
-    }
 }
 
 void GorvalePageLevel::got() {

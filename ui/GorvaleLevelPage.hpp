@@ -34,13 +34,9 @@ public:
     int edit_index = -1;
     bool ready = false;
     bool got_meta = false, got_leaderboard = false, got_my_win = false;
-    // The three requests of a page that is still loading; each is cleared
-    // by its completion, and whatever is left is cancelled when the page is.
-    void* loading[3] = {};
 
     void enter(const char* arg) override;
     using Page::enter;
-    void leave() override;
     // Esc goes back, also while the page is still loading.
     void cancel() override { pop(); }
     void popped_from(const char* name) override;

@@ -329,10 +329,7 @@ void Page::pop(const char* event, const char* arg) {
     if (Page* p = root().current) p->event(event, arg);
 }
 
-void Page::pop_to(const char* s) {
-    NVGUI& r = root();
-    while (r.stack.empty() || r.stack.back() != s) r.pop();
-}
+void Page::pop_to(const char* s) { root().pop_to(s); }
 
 bool Page::launch_level(Level level, bool from_save_point, bool in_place) {
     Game* game = get_game();

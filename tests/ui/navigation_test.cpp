@@ -92,19 +92,24 @@ TEST_F(NavigationTest, ServiceFailureTakesTheTopEntrysPlace) {
 
 TEST_F(NavigationTest, EmptyingTheStackEndsTheProgramWithStatusZero) {
     EXPECT_EXIT(root().pop(), testing::ExitedWithCode(0), "");
-    EXPECT_EXIT(page("update").pop_to("missing"), testing::ExitedWithCode(0), "");
     EXPECT_EXIT(
         {
             root().stack.clear();
             page("update").replace("x");
         },
         testing::ExitedWithCode(0), "");
-    EXPECT_EXIT(
-        {
-            root().stack.clear();
-            root().service_failed();
-        },
-        testing::ExitedWithCode(0), "");
+}
+
+// The ways back of the error page never run out of pages.
+TEST_F(NavigationTest, GoingBackToAPageNotBelowStartsFromItAndAFailureAlwaysShows) {
+    root().push("x?1");
+    page("x").pop_to("pause");
+    EXPECT_EQ(root().stack, std::vector<std::string>{"pause"});
+    EXPECT_EQ(root().current, &page("pause"));
+    root().stack.clear();
+    root().service_failed();
+    EXPECT_EQ(root().stack, std::vector<std::string>{"error"});
+    EXPECT_EQ(root().current, &page("error"));
 }
 
 TEST_F(NavigationTest, PackFontsHaveTheirNumbersAndFallbackFontsLoadOnce) {
