@@ -113,16 +113,16 @@ void declare_list_level(JSONListDecoder<ListLevel>& d) {
     d.declare_int("gorvale_id", &ListLevel::gorvale_id);
     d.declare_int("gorvale_instance", &ListLevel::gorvale_instance);
     d.declare_int("author_id", &ListLevel::author_id);
-    d.declare_string("name", &ListLevel::name);
-    d.declare_string("author_name", &ListLevel::author_name);
-    d.declare_string("author_country", &ListLevel::author_country);
+    d.declare_string("name", &ListLevel::name, max_name_bytes);
+    d.declare_string("author_name", &ListLevel::author_name, max_name_bytes);
+    d.declare_string("author_country", &ListLevel::author_country, max_code_bytes);
 }
 
 void declare_level_meta(JSONObjectDecoder& d, LevelMeta& m) {
-    d.declare_string("title", &m.title);
-    d.declare_string("author_name", &m.author_name);
-    d.declare_string("author_country", &m.author_country);
-    d.declare_string("last_updated", &m.updated);
+    d.declare_string("title", &m.title, max_name_bytes);
+    d.declare_string("author_name", &m.author_name, max_name_bytes);
+    d.declare_string("author_country", &m.author_country, max_code_bytes);
+    d.declare_string("last_updated", &m.updated, max_stamp_bytes);
     d.declare_int("identity", &m.identity);
     d.declare_int("instance", &m.instance);
     d.declare_int("author", &m.author);
@@ -139,14 +139,14 @@ void declare_leaderboard_entry(JSONListDecoder<LeaderboardEntry>& d) {
     d.declare_int("frames", &LeaderboardEntry::frames);
     d.declare_bool("died", &LeaderboardEntry::died);
     d.declare_bool("watchable", &LeaderboardEntry::watchable);
-    d.declare_string("created", &LeaderboardEntry::created);
-    d.declare_string("username", &LeaderboardEntry::username);
+    d.declare_string("created", &LeaderboardEntry::created, max_stamp_bytes);
+    d.declare_string("username", &LeaderboardEntry::username, max_name_bytes);
     d.set_optional("version");
     d.set_optional("died");
 }
 
 void declare_oeuvre_entry(JSONListDecoder<OeuvreEntry>& d) {
-    d.declare_string("title", &OeuvreEntry::title);
+    d.declare_string("title", &OeuvreEntry::title, max_name_bytes);
     d.declare_int("id", &OeuvreEntry::id);
     d.declare_int("instance", &OeuvreEntry::instance);
     d.declare_int("my_win", &OeuvreEntry::my_win);
@@ -156,11 +156,11 @@ void declare_oeuvre_entry(JSONListDecoder<OeuvreEntry>& d) {
 void declare_search_result(JSONListDecoder<LevelMeta>& d) {
     d.declare_int("identity", &LevelMeta::identity);
     d.declare_int("instance", &LevelMeta::instance);
-    d.declare_string("name", &LevelMeta::title);
+    d.declare_string("name", &LevelMeta::title, max_name_bytes);
     d.declare_int("author_id", &LevelMeta::author);
-    d.declare_string("author_name", &LevelMeta::author_name);
-    d.declare_string("author_country", &LevelMeta::author_country);
-    d.declare_string("updated", &LevelMeta::updated);
+    d.declare_string("author_name", &LevelMeta::author_name, max_name_bytes);
+    d.declare_string("author_country", &LevelMeta::author_country, max_code_bytes);
+    d.declare_string("updated", &LevelMeta::updated, max_stamp_bytes);
 }
 
 // A JSON array reply decoded into a record holding `entries`; an undecodable
@@ -234,9 +234,10 @@ void* login(const char* email, const char* password, std::function<void(User)> d
         std::string username;
         std::int32_t uid = 0;
         JSONObjectDecoder decoder;
-        decoder.declare_string("username", &username);
+        decoder.declare_string("username", &username, max_name_bytes);
         decoder.declare_int("uid", &uid);
-        if (!decoder.parse(r.body.c_str())) {
+        // 0 is nobody: a reply that names no one is a bad reply.
+        if (!decoder.parse(r.body.c_str()) || uid <= 0) {
             log << "Parse fail\n";
             handle_failure(r);
             return;
@@ -282,7 +283,7 @@ void* get_my_win(int identity, std::function<void(const MyWin&)> done) {
         decoder.declare_int("play_id", &win.play_id);
         decoder.declare_int("instance", &win.instance);
         decoder.declare_int("frames", &win.frames);
-        decoder.declare_string("created", &win.created);
+        decoder.declare_string("created", &win.created, max_stamp_bytes);
         decoder.declare_bool("died", &win.died);
         decoder.set_optional("frames");
         decoder.set_optional("died");
@@ -361,9 +362,9 @@ void get_user(int id, std::function<void(User)> done) {
     page_get(url<256>("%susers/%i", base, id), [id, done](const HTTP::Request& r) {
         User found;
         JSONObjectDecoder decoder;
-        decoder.declare_string("created", &found.created);
-        decoder.declare_string("country", &found.country);
-        decoder.declare_string("username", &found.username);
+        decoder.declare_string("created", &found.created, max_stamp_bytes);
+        decoder.declare_string("country", &found.country, max_code_bytes);
+        decoder.declare_string("username", &found.username, max_name_bytes);
         if (!decoder.parse(r.body.c_str())) {
             handle_failure(r);
             return;

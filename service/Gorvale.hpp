@@ -111,6 +111,13 @@ struct DownloadProgress {
 
 using Failure = std::function<void(const HTTP::Request&)>;
 
+// What the pages can show of a text from the service: a name fits a text
+// field's buffer, a country code and a time stamp a few bytes. Longer texts
+// are cut to these, and the reply is used as it stands.
+inline constexpr std::size_t max_name_bytes = 63;
+inline constexpr std::size_t max_code_bytes = 8;
+inline constexpr std::size_t max_stamp_bytes = 40;
+
 // The largest level or replay file that is downloaded.
 inline constexpr std::uint64_t max_file_bytes = 32u << 20;
 using Data = std::function<void(const unsigned char* bytes, std::uint64_t length)>;

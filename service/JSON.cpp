@@ -1,5 +1,7 @@
 #include "service/JSON.hpp"
 
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -66,8 +68,8 @@ void JSONEncoder::write_string(const char* s) {
 
 // ---- object decoder ----------------------------------------------------------
 
-void JSONObjectDecoder::declare_string(const char* key, std::string* target) {
-    declarations.push_back({key, String, target});
+void JSONObjectDecoder::declare_string(const char* key, std::string* target, std::size_t max_bytes) {
+    declarations.push_back({key, String, target, false, false, max_bytes});
 }
 
 void JSONObjectDecoder::declare_int(const char* key, std::int32_t* target) {
@@ -98,6 +100,23 @@ int hex_value(char c) {
 }
 
 bool starts_with(const char* p, const char* word) { return std::strncmp(p, word, std::strlen(word)) == 0; }
+
+// A number as strtol reads it (base 0, as the service has always been
+// read), and whether it fits 32 bits.
+long read_number(const char* s, char** end, bool& in_range) {
+    errno = 0;
+    const long n = std::strtol(s, end, 0);
+    in_range = errno != ERANGE && n >= INT32_MIN && n <= INT32_MAX;
+    return n;
+}
+
+// The text cut to at most `max` bytes, never inside a UTF-8 sequence.
+void cut(std::string& text, std::size_t max) {
+    if (text.size() <= max) return;
+    std::size_t n = max;
+    while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
+    text.resize(n);
+}
 
 }  // namespace
 
@@ -135,42 +154,54 @@ bool JSONObjectDecoder::read_string(std::string& out) {
     }
 }
 
-void JSONObjectDecoder::set_string(const std::string& key, const std::string& value) {
+bool JSONObjectDecoder::set_string(const std::string& key, const std::string& value) {
     Declaration* d = find(key);
-    if (!d) return;
+    if (!d) return true;
     switch (d->type) {
-    case String:
-        *std::get<std::string*>(d->target) = value;
+    case String: {
+        std::string& target = *std::get<std::string*>(d->target);
+        target = value;
+        cut(target, d->max_bytes);
         d->seen = true;
         break;
+    }
     case Integer: {
         // A quoted number satisfies an integer key: negative numbers only
         // reach the program this way.
         const char* s = value.c_str();
         char* end = nullptr;
-        const long n = std::strtol(s, &end, 0);
+        bool in_range = true;
+        const long n = read_number(s, &end, in_range);
         if (end == s) {
             std::printf("ERROR: Cannot convert API result '%s' to int\n", s);
             *std::get<std::int32_t*>(d->target) = 0;
-        } else {
-            *std::get<std::int32_t*>(d->target) = static_cast<std::int32_t>(n);
+            d->seen = true;
+            break;
         }
-        d->seen = true;
-        break;
+        return set_integer(key, n, in_range);
     }
     default: break;  // a string for a boolean key counts as missing
     }
+    return true;
 }
 
-void JSONObjectDecoder::set_integer(const std::string& key, long value) {
+bool JSONObjectDecoder::set_integer(const std::string& key, long value, bool in_range) {
     Declaration* d = find(key);
-    if (!d) return;
+    if (!d) return true;
     switch (d->type) {
-    case String: std::printf("ERROR: Expected string for %s, got %i\n", key.c_str(), int(value)); break;
-    case Integer: *std::get<std::int32_t*>(d->target) = static_cast<std::int32_t>(value); break;
-    default: std::printf("ERROR: Expected bool for %s, got %i\n", key.c_str(), int(value)); break;
+    case String: std::printf("ERROR: Expected string for %s, got %li\n", key.c_str(), value); break;
+    case Integer:
+        // Never a different number: one that does not fit is a bad reply.
+        if (!in_range) {
+            std::printf("ERROR: %s does not fit 32 bits\n", key.c_str());
+            return false;
+        }
+        *std::get<std::int32_t*>(d->target) = static_cast<std::int32_t>(value);
+        break;
+    default: std::printf("ERROR: Expected bool for %s, got %li\n", key.c_str(), value); break;
     }
     d->seen = true;
+    return true;
 }
 
 void JSONObjectDecoder::set_bool(const std::string& key, bool value) {
@@ -196,12 +227,13 @@ int JSONObjectDecoder::parse(const char* text) {
             if (c == '"') {
                 std::string value;
                 if (!read_string(value)) return 0;
-                set_string(key, value);
+                if (!set_string(key, value)) return 0;
             } else if (c >= '0' && c <= '9') {
                 char* end = nullptr;
-                const long n = std::strtol(cursor, &end, 0);
+                bool in_range = true;
+                const long n = read_number(cursor, &end, in_range);
                 cursor = end;
-                set_integer(key, n);
+                if (!set_integer(key, n, in_range)) return 0;
             } else if (starts_with(cursor, "null")) {
                 cursor += 4;
             } else if (starts_with(cursor, "true")) {

@@ -3,8 +3,12 @@
 // string members, and replies that are one flat object or an array of flat
 // objects. Replies are decoded into variables declared just before the
 // decoding; nothing else of JSON is accepted (no nesting, no fractions, no
-// negative numbers, four escapes). Decoding problems go to standard output
-// and make the parse fail; the caller decides what a failed reply means.
+// negative numbers, four escapes). A number that does not fit the 32 bits of
+// its variable fails the parse, and a string longer than its declared limit
+// is cut (at a character boundary) to that limit. Decoding problems go to
+// standard output and make the parse fail; the caller decides what a failed
+// reply means.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <variant>
@@ -28,6 +32,9 @@ public:
     void write_string(const char* s);
 };
 
+// The bytes a decoded string keeps unless its declaration says otherwise.
+inline constexpr std::size_t json_default_max_bytes = 255;
+
 class JSONObjectDecoder {
 public:
     enum Type { String = 0, Integer = 1, Boolean = 2 };
@@ -38,12 +45,13 @@ public:
         std::variant<std::string*, std::int32_t*, bool*> target;  // owned by the caller
         bool seen = false;
         bool optional = false;
+        std::size_t max_bytes = json_default_max_bytes;  // strings only
     };
 
     std::vector<Declaration> declarations;
     const char* cursor = nullptr;
 
-    void declare_string(const char* key, std::string* target);
+    void declare_string(const char* key, std::string* target, std::size_t max_bytes = json_default_max_bytes);
     void declare_int(const char* key, std::int32_t* target);
     void declare_bool(const char* key, bool* target);
     void set_optional(const char* key);
@@ -53,8 +61,9 @@ public:
     int parse(const char* text);
 
     bool read_string(std::string& out);
-    void set_string(const std::string& key, const std::string& value);
-    void set_integer(const std::string& key, long value);
+    // False when the value cannot go into its declared variable.
+    bool set_string(const std::string& key, const std::string& value);
+    bool set_integer(const std::string& key, long value, bool in_range);
     void set_bool(const std::string& key, bool value);
 
 private:
@@ -72,13 +81,14 @@ public:
         std::variant<std::string T::*, std::int32_t T::*, bool T::*> offset;
         bool seen = false;
         bool optional = false;
+        std::size_t max_bytes = json_default_max_bytes;
     };
 
     std::vector<Declaration> declarations;
     const char* cursor = nullptr;
 
-    void declare_string(const char* key, std::string T::*field) {
-        declarations.push_back({key, JSONObjectDecoder::String, field});
+    void declare_string(const char* key, std::string T::*field, std::size_t max_bytes = json_default_max_bytes) {
+        declarations.push_back({key, JSONObjectDecoder::String, field, false, false, max_bytes});
     }
     void declare_int(const char* key, std::int32_t T::*field) {
         declarations.push_back({key, JSONObjectDecoder::Integer, field});
@@ -123,6 +133,7 @@ bool JSONListDecoder<T>::parse(const char* text, std::vector<T>& out) {
             od.name = d.name;
             od.type = d.type;
             od.optional = d.optional;
+            od.max_bytes = d.max_bytes;
             std::visit([&](auto field) { od.target = &(element.*field); }, d.offset);
             object.declarations.push_back(std::move(od));
         }

@@ -105,6 +105,29 @@ TEST(JSONObjectDecoder, RefusesWhatLiesOutsideTheGrammar) {
     }
 }
 
+// A number is stored as sent or refused, never wrapped into another one.
+TEST(JSONObjectDecoder, NumbersOutside32BitsAreRefused) {
+    const struct {
+        const char* text;
+        bool decodes;
+        std::int32_t value;
+    } cases[] = {
+        {"{\"i\": 2147483647}", true, 2147483647},
+        {"{\"i\": \"-2147483648\"}", true, -2147483647 - 1},
+        {"{\"i\": 2147483648}", false, -99},
+        {"{\"i\": 4294967301}", false, -99},
+        {"{\"i\": \"-2147483649\"}", false, -99},
+        {"{\"i\": 99999999999999999999999}", false, -99},
+        {"{\"i\": 0xffffffffffffffffff}", false, -99},
+        {"{\"x\": 99999999999999999999999, \"i\": 1}", true, 1},  // an undeclared key goes nowhere
+    };
+    for (const auto& c : cases) {
+        Flat f;
+        EXPECT_EQ(decode(c.text, f, true) > 0, c.decodes) << c.text;
+        EXPECT_EQ(f.i, c.value) << c.text;
+    }
+}
+
 TEST(JSONObjectDecoder, EndOfTextAfterBraceOrCommaDecodes) {
     Flat f;
     EXPECT_EQ(decode("{", f, true), 1);
@@ -197,6 +220,26 @@ TEST(JSONListDecoder, DecodesArraysOfFlatObjects) {
     std::vector<Row> out;
     EXPECT_FALSE(decode_rows("{\"name\": \"a\"}", out));
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Parse fail: expected [\nGot: {\n");
+}
+
+TEST(JSONDecoders, LongStringsAreCutAtACharacterBoundary) {
+    Flat f;
+    ASSERT_GT(decode(("{\"s\": \"" + std::string(1000, 'a') + "\"}").c_str(), f, true), 0);
+    EXPECT_EQ(f.s, std::string(json_default_max_bytes, 'a'));
+
+    std::string s;
+    JSONObjectDecoder d;
+    d.declare_string("s", &s, 5);
+    ASSERT_GT(d.parse("{\"s\": \"\xc3\xa9\xc3\xa9\xc3\xa9\"}"), 0);
+    EXPECT_EQ(s, "\xc3\xa9\xc3\xa9");  // never half a character
+
+    JSONListDecoder<Row> list;
+    list.declare_string("name", &Row::name, 2);
+    std::vector<Row> rows;
+    ASSERT_TRUE(list.parse("[{\"name\": \"abc\"}, {\"name\": \"d\"}]", rows));
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].name, "ab");
+    EXPECT_EQ(rows[1].name, "d");
 }
 
 }  // namespace

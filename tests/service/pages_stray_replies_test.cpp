@@ -10,6 +10,7 @@
 
 #include "../ui/ui_fixture.hpp"
 #include "pages_fixture.hpp"
+#include "ui/GorvaleListPages.hpp"
 
 namespace qar::test {
 namespace {
@@ -127,6 +128,52 @@ TEST_F(StrayRepliesTest, ARequestOfAPageLeftFailsWithoutAnErrorPage) {
     current().pop();
     auto& list = page<GorvalePageNew>("gorvale-new");
     ASSERT_TRUE(frames_until([&] { return list.loaded; }));
+    EXPECT_EQ(top(), "gorvale-new");
+}
+
+std::string list_entry(const std::string& id, const std::string& name, const std::string& author) {
+    return "{\"gorvale_id\": " + id + ", \"gorvale_instance\": 9, \"author_id\": 3, \"name\": \"" + name +
+           "\", \"author_name\": \"" + author + "\", \"author_country\": \"DE\"}";
+}
+
+TEST_F(StrayRepliesTest, ANumberThatDoesNotFitItsFieldIsABadReply) {
+    for (const char* uid : {"4294967303", "99999999999999999999999", "\"-4294967289\"", "\"0\""}) {
+        SCOPED_TRACE(uid);
+        server.route("POST", "/zadevididez/login", 200, std::string("{\"username\": \"ann\", \"uid\": ") + uid + "}");
+        start_at_login();
+        ASSERT_TRUE(frames_until([&] { return top() == "error"; }));
+        EXPECT_EQ(Gorvale::user.id, 0);
+        settle();
+    }
+    // A level id that does not fit: the list is refused whole, never level 5.
+    Gorvale::user = {7, "ann", {}, {}};
+    server.route("GET", "/zadevididez/lists/new", 200, "[" + list_entry("4294967301", "n", "a") + "]");
+    root().stack.assign(1, "main-menu");
+    root().push("gorvale-new");
+    ASSERT_TRUE(frames_until([&] { return top() == "error"; }));
+    EXPECT_TRUE(page<GorvalePageNew>("gorvale-new").list.entries.empty());
+}
+
+TEST_F(StrayRepliesTest, OverlongNamesAreCutAndTheReplyStillServes) {
+    const std::string huge(3u << 20, 'n');
+    server.route("POST", "/zadevididez/login", 200, "{\"username\": \"" + huge + "\", \"uid\": 12}");
+    start_at_login();
+    ASSERT_TRUE(frames_until([&] { return top() == "main-menu"; }));
+    EXPECT_EQ(Gorvale::user.id, 12);
+    EXPECT_EQ(Gorvale::user.username, std::string(Gorvale::max_name_bytes, 'n'));
+
+    std::string accented;  // two bytes a letter: the cut falls between letters
+    while (accented.size() < (256u << 10)) accented += "\xc3\xa9";
+    server.route("GET", "/zadevididez/lists/new", 200,
+                 "[" + list_entry("5", huge, accented) + ", " + list_entry("6", "short", "ann") + "]");
+    root().push("gorvale-new");
+    auto& list = page<GorvalePageNew>("gorvale-new");
+    ASSERT_TRUE(frames_until([&] { return list.loaded; }));
+    ASSERT_EQ(list.list.entries.size(), 2u);
+    EXPECT_EQ(list.list.entries[0].name, std::string(Gorvale::max_name_bytes, 'n'));
+    EXPECT_EQ(list.list.entries[0].author_name.size(), Gorvale::max_name_bytes - 1);
+    EXPECT_EQ(list.list.entries[1].name, "short");
+    frames_for(0.2);
     EXPECT_EQ(top(), "gorvale-new");
 }
 
