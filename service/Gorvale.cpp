@@ -194,6 +194,12 @@ void page_left() {
     }
 }
 
+void cancel(void* transfer) {
+    // Only a transfer still under way: a finished one's handle may be another's by now.
+    if (std::erase_if(page_transfers, [&](const PageTransfer& p) { return p.transfer == transfer; }))
+        HTTP::cancel(transfer);
+}
+
 void set_error_handler(std::function<void(HTTP::Request)> handler) { error_handler = std::move(handler); }
 
 void handle_failure(const HTTP::Request& request) {

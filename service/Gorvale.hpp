@@ -140,6 +140,9 @@ const char* get_appcast_url();
 // program asks for itself (the level cache's downloads, reports, renames,
 // publications) outlives pages.
 void page_left();
+// Cancels a request of the page shown that is still under way; anything
+// else (null, finished, unknown) does nothing.
+void cancel(void* transfer);
 // Who a download belongs to.
 enum class Owner { Page, Program };
 

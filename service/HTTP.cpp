@@ -162,6 +162,7 @@ void* dispatch(CURL* h, curl_slist* headers, const char* url, Progress progress,
     t.request.url = url;
     t.headers = headers;
     t.limit = limit ? limit : current_limits.body;
+    curl_easy_setopt(h, CURLOPT_TIMEOUT, current_limits.deadline(t.limit));
     t.refused = !is_allowed_url(url);
     // A refused transfer never joins the multi handle; the pump fails it.
     t.joined = t.refused;
@@ -253,7 +254,10 @@ void set_limits(const Limits& l) { current_limits = l; }
 
 void set_body_limit(void* handle, std::uint64_t bytes) {
     std::lock_guard<std::mutex> lock(mutex);
-    if (Transfer* t = find(handle)) t->limit = bytes;
+    Transfer* t = find(handle);
+    if (!t) return;
+    t->limit = bytes;
+    curl_easy_setopt(static_cast<CURL*>(handle), CURLOPT_TIMEOUT, current_limits.deadline(bytes));
 }
 
 bool is_allowed_url(const char* url) {

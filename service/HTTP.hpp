@@ -56,20 +56,29 @@ void* download_file(const char* url, const std::filesystem::path& path, Progress
 Request get(const char* url, Progress progress, std::uint64_t limit = 0);
 
 // What a reply may cost. A body larger than its transfer's limit, a server
-// that does not connect within `connect` seconds, or one that sends less
-// than a byte a second for `stall` seconds ends the transfer as failed
-// (status 0, empty body), so a hostile or broken server can neither exhaust
-// memory nor hold a request forever.
+// that does not connect within `connect` seconds, one that sends less than a
+// byte a second for `stall` seconds, or a transfer not whole by its deadline
+// ends the transfer as failed (status 0, empty body), so a hostile or broken
+// server can neither exhaust memory nor hold a request forever, not even by
+// sending a byte now and then.
 struct Limits {
     std::uint64_t body = 4u << 20;  // service replies: a few MiB
     long connect = 15;
     long stall = 30;
+    // The deadline: `total` seconds, and one more for every `rate` bytes
+    // the transfer's body may hold, so that a large download on a slow but
+    // steady line still has its time.
+    long total = 30;
+    std::uint64_t rate = 64u << 10;
+
+    long deadline(std::uint64_t body_limit) const { return total + long(body_limit / rate); }
 };
 Limits limits();
 // Tests shorten the time-outs; the body limit is the default for new transfers.
 void set_limits(const Limits& limits);
-// A larger (or smaller) body limit for one queued transfer: downloads of
-// levels, replays and update archives know their own sizes.
+// A larger (or smaller) body limit, and the deadline that goes with it, for
+// one queued transfer: downloads of levels, replays and update archives know
+// their own sizes.
 void set_body_limit(void* handle, std::uint64_t bytes);
 
 // Only https is followed, for requests and for redirects; plain http only to

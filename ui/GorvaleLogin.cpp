@@ -223,9 +223,21 @@ void LoginPage::ui() {
 void LoginPage::login() {
     log << "LoginPage::login\n";
     state = LoggingIn;
-    Gorvale::login(
+    transfer_ = Gorvale::login(
         email.c_str(), password.c_str(), [this](const Gorvale::User&) { logged_in(); },
         [this](const HTTP::Request& r) { failed(r); });
+}
+
+void LoginPage::cancel() {
+    if (state != LoggingIn) {
+        if (from_service) pop();
+        return;
+    }
+    Gorvale::cancel(transfer_);
+    transfer_ = nullptr;
+    state = Failed;
+    message = "Login cancelled.";
+    fade_in();
 }
 
 void LoginPage::logged_in() {

@@ -57,9 +57,12 @@ public:
     using Page::enter;
     void process(float dt) override;
     void ui() override;
+    // Esc stops waiting for a login; otherwise, from the service, goes back.
+    void cancel() override;
     void login();
 
 private:
+    void* transfer_ = nullptr;  // the login under way
     void fade_in();
     void logged_in();
     void failed(const HTTP::Request& request);

@@ -51,6 +51,8 @@ public:
 
     // The standard frame: base processing, the canvas, the passes.
     void process(float dt) override;
+    // Esc does what the tab bar's "Quit" does, also while the page waits.
+    void cancel() override { pop(); }
 
 protected:
     // A box gradient from opaque black to transparent filling another rectangle.
