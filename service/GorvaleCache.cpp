@@ -1,7 +1,10 @@
 #include "service/GorvaleCache.hpp"
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <map>
 #include <string_view>
 #include <system_error>
 
@@ -15,6 +18,16 @@ namespace qar::GorvaleCache {
 std::vector<std::pair<int, int>> entries;
 
 namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The failed downloads of an instance and when the next may start.
+struct Failures {
+    int count = 0;
+    Clock::time_point next;
+};
+std::map<int, Failures> failures;
+Retry policy;
 
 std::pair<int, int>* find(int instance) {
     for (auto& e : entries)
@@ -31,10 +44,36 @@ void set(int instance, int state) {
 
 std::filesystem::path cache_path(int instance) { return Level::make(Level::Service, instance).get_path(); }
 
+void failed(int instance) {
+    Failures& f = failures[instance];
+    ++f.count;
+    if (f.count >= policy.tries) {
+        std::printf("GorvaleCache: %i failed %i times; not asked for again\n", instance, f.count);
+        set(instance, Failed);
+        return;
+    }
+    const double pause = std::min(policy.longest, policy.first * double(1u << std::min(f.count - 1, 20)));
+    std::printf("GorvaleCache: %i failed; trying again in %.1f s\n", instance, pause);
+    f.next = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(pause));
+    set(instance, Waiting);
+}
+
 }  // namespace
 
+void set_retry(const Retry& r) { policy = r; }
+
+Retry retry() { return policy; }
+
+void reset() {
+    entries.clear();
+    failures.clear();
+}
+
 int get_status(int instance) {
-    if (auto* e = find(instance)) return e->second;
+    if (auto* e = find(instance)) {
+        if (e->second == Waiting && Clock::now() >= failures[instance].next) e->second = None;
+        return e->second;
+    }
     std::printf("mem miss %i\n", instance);
     if (instance <= 0) return None;  // no instance has such a number, nor a file
     const auto path = cache_path(instance);
@@ -67,15 +106,14 @@ void queue(int instance) {
             // Written whole: a half-written file would load as damaged and be
             // deleted again at the next start.
             if (write_file_whole(cache_path(instance),
-                                 std::string_view(reinterpret_cast<const char*>(bytes), std::size_t(length))))
+                                 std::string_view(reinterpret_cast<const char*>(bytes), std::size_t(length)))) {
+                failures.erase(instance);
                 set(instance, Ready);
-            else
-                set(instance, None);
+            } else {
+                failed(instance);
+            }
         },
-        [instance](const HTTP::Request&) {
-            std::printf("GorvaleCache::failed(%i)\n", instance);
-            set(instance, None);
-        },
+        [instance](const HTTP::Request&) { failed(instance); },
         Gorvale::Owner::Program);
 }
 

@@ -43,6 +43,18 @@ void rounded(vg::Context* ctx, float x, float y, float w, float h) {
     vg::rounded_rect(ctx, x, y, w, h, 5);
 }
 
+// A black card with a line of text in place of the preview.
+void notice(vg::Context* ctx, float x, float y, float w, float h, const char* text) {
+    rounded(ctx, x, y, w, h);
+    vg::fill_color(ctx, vg::rgba(0, 0, 0, 255));
+    vg::fill(ctx);
+    vg::font_face_id(ctx, Font::Futura);
+    vg::font_size(ctx, 12);
+    vg::fill_color(ctx, vg::rgba(255, 255, 255, 255));
+    vg::text_align(ctx, vg::Align::Center | vg::Align::Middle);
+    vg::text(ctx, x + w / 2, y + h / 2, text);
+}
+
 }  // namespace
 
 void PreviewImage::key_of(Level level, std::uint8_t (&key)[16]) {
@@ -144,6 +156,8 @@ int PreviewImage::draw(vg::Context* ctx, float x, float y, float w, float h, Lev
             switch (host().service_level_status(level.number())) {
             case 3: return TooNew;  // no slot, and nothing drawn
             case 2: claim(); break;
+            case 4: notice(ctx, x, y, w, h, "DOWNLOAD FAILED, TRYING AGAIN"); return Unavailable;
+            case 5: notice(ctx, x, y, w, h, "DOWNLOAD FAILED"); return Unavailable;
             case 0:
                 std::printf("Queue %i\n", level.number());
                 host().queue_service_level(level.number());
@@ -153,17 +167,13 @@ int PreviewImage::draw(vg::Context* ctx, float x, float y, float w, float h, Lev
         }
     }
 
+    if (pending && pending->image == Corrupt) {
+        notice(ctx, x, y, w, h, "CORRUPT FILE");
+        return Drawn;
+    }
     rounded(ctx, x, y, w, h);
     vg::fill_color(ctx, vg::rgba(0, 0, 0, 255));
     vg::fill(ctx);
-    if (pending && pending->image == Corrupt) {
-        vg::font_face_id(ctx, Font::Futura);
-        vg::font_size(ctx, 12);
-        vg::fill_color(ctx, vg::rgba(255, 255, 255, 255));
-        vg::text_align(ctx, vg::Align::Center | vg::Align::Middle);
-        vg::text(ctx, x + w / 2, y + h / 2, "CORRUPT FILE");
-        return Drawn;
-    }
     return Placeholder;
 }
 

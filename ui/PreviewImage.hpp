@@ -16,8 +16,9 @@ public:
     static constexpr int size = 512;  // previews are size x size
     static constexpr std::uint16_t no_texture = 0xFFFF;
 
-    // What draw reports.
-    enum Result { Placeholder = 1, Drawn = 2, TooNew = 3 };
+    // What draw reports. Unavailable: a download of the level failed; the
+    // preview says whether it is tried again.
+    enum Result { Placeholder = 1, Drawn = 2, TooNew = 3, Unavailable = 4 };
     // Slot images that are not images.
     enum { Waiting = -1, Corrupt = -2 };
 

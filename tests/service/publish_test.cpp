@@ -4,10 +4,12 @@
 // instance once.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sstream>
+#include <thread>
 
 #include "engine/Level.hpp"
 #include "engine/LocalLevel.hpp"
@@ -107,7 +109,7 @@ protected:
         Gorvale::set_error_handler([this](HTTP::Request r) { failures.push_back(r); });
         LocalLevel::list().clear();
         LocalEdit::list().clear();
-        GorvaleCache::entries.clear();
+        GorvaleCache::reset();
 
         auto map = load_map();
         map->keyval["ID"] = "0123456789DROMQU";
@@ -242,16 +244,22 @@ TEST_F(PublishTest, CacheDownloadsEachInstanceOnce) {
     ASSERT_TRUE(loaded);
     EXPECT_EQ(loaded->keyval["ID"], "0123456789DROMQU");
 
-    // A failed download is forgotten, so it can be queued again.
+    // A failed download may be queued again once its pause is over.
+    GorvaleCache::set_retry({4, 0.05, 0.05});
     server.route("GET", "/zadevididez/instances/10", 404, "gone");
     GorvaleCache::queue(10);
     settle(2);
+    EXPECT_EQ(GorvaleCache::get_status(10), GorvaleCache::Waiting);
+    GorvaleCache::queue(10);
+    EXPECT_EQ(HTTP::pending(), 0u) << "not before the pause is over";
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
     EXPECT_EQ(GorvaleCache::get_status(10), GorvaleCache::None);
     server.route("GET", "/zadevididez/instances/10", 200, map_file);
     GorvaleCache::queue(10);
     settle(3);
     EXPECT_EQ(GorvaleCache::get_status(10), GorvaleCache::Ready);
     EXPECT_TRUE(failures.empty());
+    GorvaleCache::set_retry({});
 }
 
 TEST_F(PublishTest, CacheChecksFilesFoundOnDisk) {

@@ -77,6 +77,9 @@ public:
     bool internet = true;
     bool vsync_on = true;
     std::map<int, int> service_status;  // instance -> download state (default 1)
+    // The real level cache in place of the two above, when a test hands it.
+    std::function<int(int)> level_status;
+    std::function<void(int)> queue_level;
     void bind_key(int code, Control::Enum c) override {
         controls.bind_key(code, c);
         out.push_back("bind_key " + std::to_string(code) + " " + std::to_string(int(c)));
@@ -95,10 +98,14 @@ public:
         out.push_back(std::string("event ") + name + " " + json);
     }
     int service_level_status(int n) override {
+        if (level_status) return level_status(n);
         auto it = service_status.find(n);
         return it == service_status.end() ? 1 : it->second;
     }
-    void queue_service_level(int n) override { out.push_back("queue " + std::to_string(n)); }
+    void queue_service_level(int n) override {
+        if (queue_level) return queue_level(n);
+        out.push_back("queue " + std::to_string(n));
+    }
     // The self-updater's network, when a test hands one.
     std::function<bool(UpdateTransport&)> on_update_transport;
     bool update_transport(UpdateTransport& t) override { return on_update_transport && on_update_transport(t); }
