@@ -90,27 +90,30 @@ protected:
     std::vector<Option*> saved_options;
 };
 
-// "Internet" with "Enabled" (chosen, on its box) and "Disabled" (bare).
-class InternetOption final : public ConfigOption {
+class Switch final : public ConfigOption {
 public:
-    InternetOption() : ConfigOption("Internet", {"Enabled", "Disabled"}) {}
+    explicit Switch(const char* title) : ConfigOption(title, {"Enabled", "Disabled"}) {}
 };
 
 TEST_F(ContrastTest, OptionsOverTheMenuAndOverAPausedLevel) {
-    InternetOption internet;
-    add_option(&internet);
-    internet.set("Enabled");
-    // One option: its row at y 170 on the menu, 140 over a paused level.
+    // Five rows, 40 apart from y 170 on the menu and from 140 over a paused
+    // level; each with "Enabled" chosen (on its box) and "Disabled" bare.
+    Switch rows[] = {Switch("Backgrounds"), Switch("Glow Effects"), Switch("Shadows"), Switch("Music"),
+                     Switch("Internet")};
+    for (Switch& row : rows) {
+        add_option(&row);
+        row.set("Enabled");
+    }
     for (const char* page : {"options", "options?inline"}) {
         SCOPED_TRACE(page);
         GUI::navigate(page);
         GUI::process(0);
-        const int y = std::string(page) == "options" ? 170 : 140;
-        expect_legible({{"Internet", 90, y - 13, 205, y + 13},
-                        {"Enabled", 240, y - 13, 360, y + 13},
-                        {"Disabled", 390, y - 13, 510, y + 13},
-                        {"Done", 270, 397, 370, 423},
-                        {"Controls", 420, 397, 540, 423}});
+        const int top = std::string(page) == "options" ? 170 : 140;
+        for (const int y : {top, top + 4 * 40})
+            expect_legible({{y == top ? "Backgrounds" : "Internet", 40, y - 13, 205, y + 13},
+                            {"Enabled", 240, y - 13, 360, y + 13},
+                            {"Disabled", 390, y - 13, 510, y + 13}});
+        expect_legible({{"Done", 270, 397, 370, 423}, {"Controls", 420, 397, 540, 423}});
     }
 }
 
