@@ -287,7 +287,8 @@ void GorvalePageUsername::ui() {
     if (const char* t = text_field(60, 120, 680, 30, 70, 20, name.c_str(), 0)) name = t;
     if (button(60, 160, 120, 30, "OK", name.empty() ? ButtonFlag::Disabled : 0)) submit();
     if (button(190, 160, 120, 30, "Cancel", 0)) cancel();
-    if (pass == Pass::Draw && !message.empty()) label(ctx, 60, 203, 24, vg::rgba(255, 0, 0, 255), message.c_str());
+    // A dark red: pure red on the grey panel reads at under 2:1.
+    if (pass == Pass::Draw && !message.empty()) label(ctx, 60, 203, 24, vg::rgba(100, 0, 0, 255), message.c_str());
 }
 
 void GorvalePageUsername::submit() {

@@ -142,6 +142,15 @@ TEST_F(ContrastTest, TheLoginFailureOverTheMenuScene) {
                     {"Could not contact the server.", 195, 230, 520, 257}});
 }
 
+TEST_F(ContrastTest, ATakenNameOnTheNamePanel) {
+    GorvalePage::image = 0;  // the background belongs to this case's drawing context
+    GUI::navigate("gorvale-username");
+    static_cast<GorvalePageUsername&>(*root().current).message = "Sorry, that username is taken.";
+    GUI::process(0);
+    expect_legible({{"Please choose a name for yourself", 55, 95, 330, 115},
+                    {"Sorry, that username is taken.", 55, 194, 390, 216}});
+}
+
 // Offline, "My Levels" stands in the bar at the top instead of the tabs:
 // none of its ink touches the bar's top row or its bottom rows, where a
 // descender would run on below the bar.
