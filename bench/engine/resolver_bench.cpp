@@ -3,6 +3,9 @@
 // over force floors and ice, at several sides. Reports the cost per active
 // mover per tick and the resolver's passes and visits per tick, which stay
 // flat as the map grows when the resolver's work is linear in the movers.
+// A fresh crowd is still settling for its first hundred ticks or so, and the
+// largest side runs only a few ticks: the settled variant lets every side
+// settle the same number of ticks before it is timed.
 #include <benchmark/benchmark.h>
 
 #include <random>
@@ -27,7 +30,7 @@ World crowded_world(std::uint32_t seed, int side) {
     return World(rows, 17, floors);
 }
 
-void crowded(benchmark::State& state, int side) {
+void crowded(benchmark::State& state, int side, int settle = 0) {
     register_test_kinds();
     g_play_version = 1;
     event_log_on() = false;
@@ -36,13 +39,17 @@ void crowded(benchmark::State& state, int side) {
     std::vector<TestWalker*> walkers;
     for (GridMover* m : w.movers())
         if (m->get_archetype() == kinds().walker) walkers.push_back(static_cast<TestWalker*>(m));
-    std::size_t active = 0;
-    resolver_counters() = {};
-    for (auto _ : state) {
-        // Walkers change their minds now and then so that the map never settles.
+    // Walkers change their minds now and then so that the map never settles.
+    auto tick = [&] {
         for (TestWalker* walker : walkers)
             if (rng() % 16 == 0) walker->intent = Direction(static_cast<int>(rng() % 4));
         w.tick();
+    };
+    for (int t = 0; t < settle; ++t) tick();
+    std::size_t active = 0;
+    resolver_counters() = {};
+    for (auto _ : state) {
+        tick();
         active += w.map().movers.active.size();
     }
     const ResolverCounters c = resolver_counters();
@@ -60,6 +67,9 @@ BENCHMARK(BM_CrowdedMapTick);
 
 void BM_CrowdedSide(benchmark::State& state) { crowded(state, static_cast<int>(state.range(0))); }
 BENCHMARK(BM_CrowdedSide)->Arg(16)->Arg(32)->Arg(64)->Arg(128)->Arg(256)->Unit(benchmark::kMicrosecond);
+
+void BM_CrowdedSettled(benchmark::State& state) { crowded(state, static_cast<int>(state.range(0)), 100); }
+BENCHMARK(BM_CrowdedSettled)->Arg(16)->Arg(32)->Arg(64)->Arg(128)->Arg(256)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace qar::test
