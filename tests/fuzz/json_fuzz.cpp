@@ -1,6 +1,7 @@
 // Any reply text given to the level service's JSON decoders either decodes
-// or fails; a decoded object never reads past the text, and the encoder's
-// output for any string value decodes back to it.
+// or fails; a decoded object never reads past the text nor keeps a string
+// longer than its limit, and the encoder's output for any string value
+// decodes back to it.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -34,6 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
     object.set_optional("flag");
     const int used = object.parse(text.c_str());
     if (used < 0 || std::size_t(used) > std::strlen(text.c_str())) std::abort();
+    if (name.size() > qar::json_default_max_bytes) std::abort();
 
     std::vector<Row> rows;
     qar::JSONListDecoder<Row> list;
@@ -43,7 +45,8 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
     list.set_optional("flag");
     list.parse(text.c_str(), rows);
 
-    // Encoding: a value without zero bytes comes back as it went in.
+    // Encoding: a value without zero bytes comes back as it went in, when
+    // the decoder keeps strings of any length.
     const std::string value(text.c_str());
     qar::JSONEncoder encoder;
     encoder.member("name", value.c_str());
@@ -51,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
     encoder.finish();
     std::string decoded, id_text;
     qar::JSONObjectDecoder again;
-    again.declare_string("name", &decoded);
+    again.declare_string("name", &decoded, std::string::npos);
     again.declare_string("id", &id_text);
     if (again.parse(encoder.text.c_str()) == 0 || decoded != value) std::abort();
     return 0;
