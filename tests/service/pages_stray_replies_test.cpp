@@ -96,7 +96,11 @@ TEST_F(StrayRepliesTest, ALoginReplyAfterPlayOfflineIsDropped) {
                  testing::Reply{200, "{\"username\": \"ann\", \"uid\": 12}", {}, false, 600});
     start_at_login();
     frame();
+    ::testing::internal::CaptureStdout();
     click(503, 208);  // "Play Offline"
+    const std::string said = ::testing::internal::GetCapturedStdout();
+    EXPECT_NE(said.find("Cancelled http://gorvale.test/zadevididez/login: its page was left\n"), std::string::npos)
+        << said;
     ASSERT_EQ(top(), "main-menu");
     EXPECT_EQ(HTTP::pending(), 0u) << "leaving the page cancels its login";
     root().push("overworld");
