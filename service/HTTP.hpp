@@ -71,7 +71,7 @@ struct Limits {
     long total = 30;
     std::uint64_t rate = 64u << 10;
 
-    long deadline(std::uint64_t body_limit) const { return total + long(body_limit / rate); }
+    long deadline(std::uint64_t body_limit) const { return total + (rate ? long(body_limit / rate) : 0); }
 };
 Limits limits();
 // Tests shorten the time-outs; the body limit is the default for new transfers.
