@@ -14,6 +14,13 @@ public:
     using Listener = std::function<void(Args...)>;
 
     void subscribe(Listener f) { listeners_.push_back(std::move(f)); }
+    // A listener that is part of the rules themselves (an entity family's,
+    // subscribed as the catalogue registers its kinds): it is called before
+    // every other listener, and clear() keeps it.
+    void subscribe_rule(Listener f) {
+        listeners_.insert(listeners_.begin() + static_cast<std::ptrdiff_t>(rules_), std::move(f));
+        ++rules_;
+    }
 
     // Calls the listeners present when raising begins. An empty listener
     // throws std::bad_function_call.
@@ -26,12 +33,14 @@ public:
     std::size_t size() const { return listeners_.size(); }
     bool empty() const { return listeners_.empty(); }
 
-    // Forgets every listener: for the map's hook lists, which belong to one
-    // map, and for tests that must start from a clean program state.
-    void clear() { listeners_.clear(); }
+    // Forgets every listener but the rules' own: for the map's hook lists,
+    // which belong to one map, and for views and tests that must start from
+    // a clean program state.
+    void clear() { listeners_.erase(listeners_.begin() + static_cast<std::ptrdiff_t>(rules_), listeners_.end()); }
 
 private:
     std::vector<Listener> listeners_;
+    std::size_t rules_ = 0;  // the rules' listeners, first in the list
 };
 
 }  // namespace qar

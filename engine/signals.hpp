@@ -70,7 +70,8 @@ Signal<Map*, bool>& get_bullet_safety_signal();
 // Raised when a player's inventory may have changed.
 Signal<Player&>& get_inventory_changed_signal();
 
-// Forgets every listener of every signal: tests start from a clean state.
+// Forgets every listener of every signal but the rules' own (the entity
+// families' start-up listeners): views and tests start from a clean state.
 void clear_all_signals();
 
 }  // namespace ent

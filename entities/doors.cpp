@@ -284,9 +284,10 @@ struct Registration {
         Key_a = register_item<Key>("Key", "Doors");
         Lock_a = register_tile<Lock>("Lock", "Doors");
         SpentColourLock_a = register_tile<SpentColourLock>("SpentColourLock", "Hidden");
-        // The family's listeners are the first of both rule signals.
-        get_inventory_changed_signal().subscribe([](Player&) { ping_archetype(Customs_a); });
-        get_bullet_safety_signal().subscribe([](Map*, bool) { ping_archetype(Safety_a); });
+        // The family's listeners are the first of both rule signals, and no
+        // clearing of the signals drops them.
+        get_inventory_changed_signal().subscribe_rule([](Player&) { ping_archetype(Customs_a); });
+        get_bullet_safety_signal().subscribe_rule([](Map*, bool) { ping_archetype(Safety_a); });
         Customs_a = register_tile<Customs>("Customs", "Doors");
         Safety_a = register_tile<Safety>("Safety", "Doors");
         PegU_a = register_tile<PegU>("PegU", "Doors");
