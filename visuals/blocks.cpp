@@ -16,12 +16,11 @@ namespace qar::families {
 
 namespace {
 
-// A block that draws its meshes in order, turned first by its quarter turn
-// (the gravity blocks), with the square shadow when it is a real block.
-void def_block(const char* name, std::initializer_list<MeshMat*> meshes, int quarter_turn = 0) {
+// A block that draws its meshes in order, with the square shadow when it is
+// a real block.
+void def_block(const char* name, std::initializer_list<MeshMat*> meshes) {
     std::vector<MeshMat*> drawn(meshes);
-    def(name, [drawn, quarter_turn](const Entity* e) {
-        if (quarter_turn != 0) turn(quarter_turn);
+    def(name, [drawn](const Entity* e) {
         for (MeshMat* mm : drawn) mm->draw();
         if (e) draw_shadow(shared.mm_floor_SquareShadow, 2.0f);
     });
@@ -64,10 +63,18 @@ void register_blocks() {
     def_block("RedLego", {red});
     def_block("BlueLego", {blue});
 
-    // The gravity blocks: one mesh, turned toward the block's direction.
+    // The gravity blocks: one mesh, turned toward the block's direction, with
+    // the way arrow on top.
     MeshMat* dir_block = load_model(582).mm;
+    MeshMat* arrow = shared.mm_way_arrow = make_way_arrow();
     const char* gravity_names[4] = {"BlockU", "BlockL", "BlockD", "BlockR"};
-    for (int k = 0; k < 4; ++k) def_block(gravity_names[k], {dir_block}, k);
+    for (int k = 0; k < 4; ++k)
+        def(gravity_names[k], [dir_block, arrow, k](const Entity* e) {
+            if (k != 0) turn(k);
+            dir_block->draw();
+            draw_way_arrow(arrow, 0.51f, 0.8f);
+            if (e) draw_shadow(shared.mm_floor_SquareShadow, 2.0f);
+        });
 }
 
 }  // namespace qar::families

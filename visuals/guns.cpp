@@ -27,13 +27,16 @@ void set_rgb(float v) { g_color_mul.r = g_color_mul.g = g_color_mul.b = v; }
 
 // The floor, the piece turned toward its direction, and its shadow. A
 // recoiling gun kicks its barrel back along its axis for 0.3 s after a shot.
+// A gun shows its way arrow on its body (`arrow` null: none).
 template <class Piece>
-void def_turned_piece(const char* name, int i, Piece* body, Piece* barrel, bool recoils, MeshMat* shadow) {
+void def_turned_piece(const char* name, int i, Piece* body, Piece* barrel, bool recoils, MeshMat* shadow,
+                      MeshMat* arrow = nullptr) {
     MeshMat* floor = shared.Floor.mm;
     def(name, [=](const Entity*) {
         floor->draw();
         turn(i);
         body->draw();
+        if (arrow) draw_way_arrow(arrow, 0.115f, 0.7f);
         if (recoils && g_anim_time < 0.3f) {
             const float r = 0.1f * std::sin(-3.3333333f * pi * g_anim_time);
             const Direction d(i);
@@ -48,7 +51,8 @@ void def_turned_piece(const char* name, int i, Piece* body, Piece* barrel, bool 
 }
 
 void def_gun_family(const char* const names[4], MeshMat* body, MeshMat* barrel, bool recoils) {
-    for (int i = 0; i < 4; ++i) def_turned_piece(names[i], i, body, barrel, recoils, shared.mm_floor_GunShadow);
+    for (int i = 0; i < 4; ++i)
+        def_turned_piece(names[i], i, body, barrel, recoils, shared.mm_floor_GunShadow, shared.mm_way_arrow);
 }
 
 // The corner piece's turn for (back, out), by 4 angle(back) + angle(out);

@@ -62,6 +62,7 @@ struct SharedStatics {
     // Made by one family's rows and drawn by another's too.
     Material* mat_LockLight = nullptr;  // the key lock's row; the mines
     Material* mat_LaserWave = nullptr;  // the turrets' row; the pea
+    MeshMat* mm_way_arrow = nullptr;    // the gravity blocks' row; the guns
     Model GunBody, GunBarrel;           // the manipulator's row; the guns
     Material* mat_gun1 = nullptr;
     Material* mat_lasergun = nullptr;

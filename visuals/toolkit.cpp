@@ -18,6 +18,7 @@
 #include "render/view_state.hpp"
 #include "render/MeshMat.hpp"
 #include "visuals/registry.hpp"
+#include "visuals/resources.hpp"
 
 namespace qar {
 
@@ -155,6 +156,16 @@ void draw_shadow(MeshMat* decal, float scale) {
     float* top = s_transform_stack.top();
     for (int i : {0, 1, 2, 4, 5, 6, 8, 9, 10}) top[i] *= scale;
     decal->draw();
+}
+
+MeshMat* make_way_arrow() { return MeshMat::get(shared.Floor.mesh, make_item_material(270)); }
+
+void draw_way_arrow(MeshMat* arrow, float z, float size) {
+    s_transform_stack.push();
+    lift(z);
+    scale(size);
+    arrow->draw();
+    s_transform_stack.pop();
 }
 
 void def_floor(const char* name, Mesh* mesh, int texture_entry, int quarter_turn) {

@@ -55,6 +55,13 @@ void orient();
 // translation stays) and draws the decal. The top stays scaled.
 void draw_shadow(MeshMat* decal, float scale);
 
+// The yellow arrow a piece that sends things its way (a gun, a gravity
+// block) shows on its top, so that its way reads at a glance from above:
+// made at registration, drawn flat at height z, `size` cells across,
+// pointing +y of the top's turn. The top is left as it was.
+MeshMat* make_way_arrow();
+void draw_way_arrow(MeshMat* arrow, float z, float size);
+
 // Registers for `name` a floor tile: the top turned by the quarter turn,
 // then `mesh` with the floor material of the texture entry.
 void def_floor(const char* name, Mesh* mesh, int texture_entry, int quarter_turn);

@@ -1,5 +1,7 @@
 // Block routines: the meshes of each kind, shadows only under real blocks,
 // the gravity blocks' turns and what an ItemBlock holds.
+#include <cmath>
+
 #include "engine/GridMover.hpp"
 #include "entities/blocks.hpp"
 #include "visuals_fixture.hpp"
@@ -18,8 +20,8 @@ TEST_F(BlocksTest, EachKindDrawsItsMeshesAndAShadowWhenReal) {
     } cases[] = {
         {"Block", {638}},       {"IBlock", {658, 658}},   {"FBlock", {568, 568}},   {"BBomb", {580, 580, 580}},
         {"Heavy", {657}},       {"MagicBlockA", {623, 599}}, {"MagicBlockB", {623, 593}}, {"MagicBlockC", {623, 591}},
-        {"MagicBlockD", {623, 579}}, {"RedLego", {612}}, {"BlueLego", {612}}, {"BlockU", {582}},
-        {"BlockL", {582}},      {"BlockD", {582}},      {"BlockR", {582}},
+        {"MagicBlockD", {623, 579}}, {"RedLego", {612}}, {"BlueLego", {612}}, {"BlockU", {582, 669}},
+        {"BlockL", {582, 669}}, {"BlockD", {582, 669}}, {"BlockR", {582, 669}},  // with the way arrow
     };
     for (const auto& c : cases) {
         Recorder rec;
@@ -51,7 +53,7 @@ TEST_F(BlocksTest, TheLegoPiecesDifferOnlyInMaterial) {
 }
 
 TEST_F(BlocksTest, GravityBlocksTurnTowardTheirDirection) {
-    // Where each block's model +y (its arrow) ends up.
+    // Where the model +y of each block and of the arrow on it ends up.
     const struct {
         const char* name;
         float x, y;
@@ -59,9 +61,12 @@ TEST_F(BlocksTest, GravityBlocksTurnTowardTheirDirection) {
     for (const auto& c : cases) {
         Recorder rec;
         preview(c.name);
-        ASSERT_EQ(rec.draws.size(), 1u) << c.name;
-        EXPECT_NEAR(rec.draws[0].transform[4], c.x, 1e-6) << c.name;
-        EXPECT_NEAR(rec.draws[0].transform[5], c.y, 1e-6) << c.name;
+        ASSERT_EQ(rec.draws.size(), 2u) << c.name;
+        for (const Draw& d : rec.draws) {
+            const float length = std::hypot(d.transform[4], d.transform[5]);
+            EXPECT_NEAR(d.transform[4] / length, c.x, 1e-6) << c.name;
+            EXPECT_NEAR(d.transform[5] / length, c.y, 1e-6) << c.name;
+        }
     }
 }
 

@@ -84,7 +84,7 @@ TEST_F(FloorsTest, APitShowsWhatFellIntoItSinking) {
     } cases[] = {
         {"a block 0.2 s after it fell", 1, 0.2f, {638}, -0.375f, {0.75f, 0.75f, 0.75f, 1}},
         {"a block 0.4 s after", 1, 0.4f, {}, 0, {}},
-        {"a BlockR 0.1 s after", 11, 0.1f, {582}, -0.09375f, {0.9375f, 0.9375f, 0.9375f, 1}},
+        {"a BlockR 0.1 s after", 11, 0.1f, {582, 669}, -0.09375f, {0.9375f, 0.9375f, 0.9375f, 1}},
         {"the floor 0.5 s after it gave way", 0, 0.5f, {594}, -1.0f, {1, 1, 1, 0.5f}},
         {"the floor 1 s after", 0, 1.0f, {}, 0, {}},
     };

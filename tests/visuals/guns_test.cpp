@@ -29,9 +29,10 @@ TEST_F(GunsTest, AGunRecoilsAlongItsAxisAfterAShot) {
         g_time = c.since;
         rec.clear();
         draw_cell(level.map, GridRef{0, 0});
-        ASSERT_EQ(rec.meshes(), std::vector<int>({669, 572, 637, 669})) << c.since;
-        EXPECT_NEAR(rec.draws[2].x(), c.x, 1e-5) << c.since;
-        EXPECT_NEAR(rec.draws[2].transform[4], 1, 1e-6) << "GunR faces right";
+        // The floor, the body with its way arrow, the barrel, the shadow.
+        ASSERT_EQ(rec.meshes(), std::vector<int>({669, 572, 669, 637, 669})) << c.since;
+        EXPECT_NEAR(rec.draws[3].x(), c.x, 1e-5) << c.since;
+        EXPECT_NEAR(rec.draws[3].transform[4], 1, 1e-6) << "GunR faces right";
     }
 }
 

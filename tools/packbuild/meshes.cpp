@@ -117,6 +117,15 @@ void fan(Geo& g, int blades, float radius, float z0, float z1) {
     }
 }
 
+// A shape built facing +y, turned a quarter turn to face -x.
+Build facing_left(Build build) {
+    return [build](Geo& g) {
+        const std::size_t from = g.verts.size();
+        build(g);
+        g.turn(from, kPi / 2);
+    };
+}
+
 Mesh magic_overlay(int quadrant) {
     // One quarter of the block's top shows the letter of its kind.
     const float x0 = quadrant % 2 ? 0 : -0.4f, y0 = quadrant / 2 ? -0.4f : 0;
@@ -177,10 +186,7 @@ std::map<int, Mesh> meshes() {
         g.box({-0.5f, -0.5f, 0}, {0.5f, 0.5f, 0.42f});
         for (int i = 0; i < 4; ++i) g.cylinder(i % 2 ? 0.22f : -0.22f, i / 2 ? 0.22f : -0.22f, 0.1f, 0.42f, 0.5f, 10);
     })};
-    m[582] = {authored("dir-block", [](Geo& g) {
-        g.box({-0.5f, -0.5f, 0}, {0.5f, 0.5f, 0.5f});
-        g.flat({-0.2f, -0.1f, 0.505f}, {0.2f, -0.1f, 0.505f}, {0, 0.3f, 0.505f});
-    })};
+    m[582] = {authored("dir-block", cube)};  // the routine lays the way arrow on top
     // walls and wall-like tiles
     m[544] = wall(15, 0);
     m[644] = wall(7, 0);
@@ -308,17 +314,25 @@ std::map<int, Mesh> meshes() {
         g.turn(from, kPi / 2);
     })};
     // pegs, one-way gates, team pieces and machines
-    m[629] = {named("Floor", [](Geo& g) {
+    // A one-way gate faces -x: the routine's quarter turns 0-3 are for the
+    // gates that let movers through to the left, down, right and up. Built
+    // along +y, then turned. The path between the floor strips sinks when
+    // the gate opens.
+    m[629] = {named("Floor", facing_left([](Geo& g) {
                   g.quad({-0.5f, -0.5f, 0}, {-0.3f, -0.5f, 0}, {-0.3f, 0.5f, 0}, {-0.5f, 0.5f, 0});
                   g.quad({0.3f, -0.5f, 0}, {0.5f, -0.5f, 0}, {0.5f, 0.5f, 0}, {0.3f, 0.5f, 0});
-              }),
-              named("Black", [](Geo& g) { g.plate(0.3f, 0.5f, -0.33f); }),
-              named("Pit", [](Geo& g) {
+              })),
+              named("Black", facing_left([](Geo& g) { g.plate(0.3f, 0.5f, -0.33f); })),
+              named("Pit", facing_left([](Geo& g) {
                   g.quad({-0.3f, -0.5f, -0.33f}, {-0.3f, 0.5f, -0.33f}, {-0.3f, 0.5f, 0}, {-0.3f, -0.5f, 0});
                   g.quad({0.3f, 0.5f, -0.33f}, {0.3f, -0.5f, -0.33f}, {0.3f, -0.5f, 0}, {0.3f, 0.5f, 0});
-              }),
-              named("1way", [](Geo& g) { g.flat({-0.25f, -0.2f, 0.002f}, {0.25f, -0.2f, 0.002f}, {0, 0.25f, 0.002f}); })};
-    m[578] = {named("1way", [](Geo& g) { g.box({-0.3f, -0.5f, -0.1f}, {0.3f, 0.5f, 0}, false); })};
+              })),
+              // The arrow: one texel of the path's green edge, solid, at floor
+              // level, so that it shows on an open gate too.
+              named("1way", facing_left([](Geo& g) {
+                  g.flat({-0.25f, -0.2f, 0.002f}, {0.25f, -0.2f, 0.002f}, {0, 0.25f, 0.002f}, {0.97f, 0.5f, 0.97f, 0.5f, 0.97f, 0.5f});
+              }))};
+    m[578] = {named("1way", facing_left([](Geo& g) { g.box({-0.3f, -0.5f, -0.1f}, {0.3f, 0.5f, 0}, false); }))};
     m[545] = {authored("twall-cont", [](Geo& g) { g.box({-0.3f, -0.3f, -0.304f}, {0.3f, 0.3f, 0.023f}); }),
               named("Floor", [](Geo& g) {
                   for (int side = 0; side < 4; ++side) {

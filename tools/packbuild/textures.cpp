@@ -166,12 +166,13 @@ Shape centred_text(std::string s, float height) {
     const float cw = height * 5 / 7, total = cw * (1.2f * s.size() - 0.2f);
     return text(s, 0.5f - total / 2, 0.5f - height / 2, cw, height);
 }
-// An arrow pointing to +v (up in the texture's v direction).
+// A bold arrow pointing to +v (up in the texture's v direction), its head
+// as long as its shaft, so that its way reads at a glance.
 Shape arrow() {
     return [](float u, float v) {
         const float x = std::fabs(u - 0.5f);
-        const bool shaft = x < 0.08f && v > 0.25f && v < 0.6f;
-        const bool head = v >= 0.55f && v < 0.8f && x < (0.8f - v) * 0.9f;
+        const bool shaft = x < 0.1f && v > 0.15f && v < 0.52f;
+        const bool head = v >= 0.5f && v < 0.88f && x < (0.88f - v) * 0.95f;
         return shaft || head ? 1.0f : 0.0f;
     };
 }
@@ -447,7 +448,8 @@ std::vector<Recipe> recipes() {
              return v < ridge ? rgb(0.08f, 0.06f, 0.12f, 1) : rgb(0.08f, 0.06f, 0.12f, 0);
          }},
         // floors drawn by the drawing routines
-        {304, 32, 32, 0, floor_mark(rgb(0.3f, 1, 0.4f), arrow(), 304)},
+        // a one-way gate's path, edged in the green of the arrow above it
+        {304, 32, 32, 0, floor_mark(rgb(0.3f, 1, 0.4f), [](float u, float) { return std::fabs(u - 0.5f) > 0.44f ? 1.0f : 0.0f; }, 304)},
         {468, 32, 32, 0, floor_mark(rgb(0.3f, 0.4f, 0.3f), arrow(), 468)},
         {486, 32, 32, 0, floor_mark(rgb(0.9f, 0.2f, 0.2f), disc(0.25f), 486)},
         {294, 32, 32, 0, floor_mark(rgb(0.85f, 0.85f, 0.95f), annulus(0.28f, 0.06f), 294)},
@@ -476,12 +478,14 @@ std::vector<Recipe> recipes() {
         {280, 32, 32, 0, floor_mark(dark, spokes(0b1111, 0.08f), 280)},
         {500, 32, 32, 0, floor_mark(dark, curve(0.08f), 500)},
         // looks that tell same-shaped kinds apart
-        // copier screen: an arrow the way it copies (-u, which the turned
-        // piece shows pointing its way from above)
+        // copier screen: an arrow from the bar it copies from toward +u, the
+        // way an unturned copier (CopierR) copies
         {265, 32, 32, 0, emblem(solid(rgb(0.1f, 0.16f, 0.14f)), rgb(0.5f, 1, 0.6f), [](float u, float v) {
-             const bool bar = std::fabs(v - 0.5f) < 0.22f && std::fabs(u - 0.78f) < 0.05f;
-             return bar ? 1.0f : arrow()(v, 1 - u);
+             const bool bar = std::fabs(v - 0.5f) < 0.22f && std::fabs(u - 0.22f) < 0.05f;
+             return bar ? 1.0f : arrow()(1 - v, u);
          })},
+        // the way arrow on guns and gravity blocks, yellow on clear
+        {270, 32, 32, kClampUV, icon(rgb(1, 0.85f, 0.15f), arrow())},
         {268, 32, 32, 0, emblem(solid(rgb(0.1f, 0.45f, 0.15f)), white, centred_text("C", 0.5f))},  // mimic screen
         {269, 32, 32, 0, emblem(solid(rgb(0.6f, 0.1f, 0.1f)), white, centred_text("A", 0.5f))},    // antimimic screen
         {275, 32, 32, 0, emblem(solid(rgb(0.2f, 0.2f, 0.65f)), white, centred_text("S", 0.5f))},   // shy screen
