@@ -115,15 +115,17 @@ void Compositor::begin_frame() {
     }
 }
 
-void Compositor::end_frame() {
+void Compositor::end_frame(bool opaque) {
     const BufferSet& set = sets[RenderContext::id];
     if (!gfx::is_valid(set.comp)) {
         log << "end_frame: no framebuffer\n";
         return;
     }
     gfx::set_marker(frame_marker("end_frame").c_str());
-    draw_screen_quad(RenderContext::offset + Pass::CompToBackBuf, g_post_program, g_u_texture_uniform,
-                     gfx::get_texture(set.comp, 0), rgba_state, "end_frame");
+    const int view = RenderContext::offset + Pass::CompToBackBuf;
+    if (opaque) gfx::set_view_clear(view, gfx::CLEAR_COLOR, 0x000000ff);
+    draw_screen_quad(view, g_post_program, g_u_texture_uniform, gfx::get_texture(set.comp, 0),
+                     opaque ? rgb_state : rgba_state, "end_frame");
 }
 
 void Compositor::cleanup() {

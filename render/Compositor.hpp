@@ -48,7 +48,9 @@ public:
     // rebuilding its buffers first when they are marked.
     void begin_frame();
     // Copies the current context's composition image to the back buffer.
-    void end_frame();
+    // Opaque: the colour only, over opaque black, for an image that is drawn
+    // with its alpha later (the composition's alpha marks what glows).
+    void end_frame(bool opaque = false);
     // Destroys every frame buffer that exists; the handles stay as they were.
     void cleanup();
 };

@@ -97,7 +97,9 @@ void DrawPreview(Map* map, int width, int height, void* texture_out, unsigned lo
     g_enable_instancing = false;
     draw_game(map);
     draw_shadows_and_glow();
-    compositor.end_frame();
+    // The interface draws the thumbnail with its alpha: glowing parts (light
+    // bars, pads, the player) would show the page through them.
+    compositor.end_frame(true);
     g_enable_instancing = instancing;
     g_draw_map = nullptr;  // the caller deletes the map right after
 

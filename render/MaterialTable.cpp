@@ -185,7 +185,7 @@ void make_floors() {
             {"tiles.Damage5", 508, 313},
             {"tiles.Damage6", 508, 313},
             {"tiles.Damage7", 508, 313},
-            {"team", 294, 535},
+            {"team", 470, 535},  // the team's stripes, as on its doors and locks
             {"ofloor", 468, 535},
             {"diamond-base", 348, 535}},
            [](const Row& r) { return floormat(r.first, r.second); });

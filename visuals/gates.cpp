@@ -10,6 +10,7 @@
 #include "entities/blocks.hpp"
 #include "render/Material.hpp"
 #include "render/drawing_state.hpp"
+#include "render/shaders.hpp"
 #include "render/view_state.hpp"
 #include "visuals/families.hpp"
 #include "visuals/registry.hpp"
@@ -142,7 +143,11 @@ void register_teleports() {
         {"TRR", "IceTRR", 3, 1, 0.9f, 0.9f, 0.9f},
     };
     for (const Pad& p : pads) {
-        MeshMat* pad = MeshMat::get(shared.Floor.mesh, make_teleport_material(p.a, p.b, p.r, p.g, p.bl));
+        // A sender shows a steady dot in its middle, a receiver a steady rim:
+        // the two ends of a pair tell themselves apart without the animation.
+        Material* look = make_teleport_material(p.a, p.b, p.r, p.g, p.bl);
+        bind_uniform(look, g_u_teleport_flags_uniform, p.a, p.b, p.b, 0);
+        MeshMat* pad = MeshMat::get(shared.Floor.mesh, look);
         MeshMat* ice_floor = MeshMat::get(shared.Floor.mesh, ice);
         for (MeshMat* under : {shared.Floor.mm, ice_floor})
             def(under == ice_floor ? p.ice_name : p.name, [under, pad](const Entity*) {

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "engine/grid.hpp"
+#include "render/DrawPreview.hpp"
+#include "render/options.hpp"
 #include "tests/render/scene_fixture.hpp"
 
 namespace qar::test {
@@ -111,6 +113,51 @@ protected:
         width = 960;
         height = 540;
     }
+    void TearDown() override {
+        g_enable_glow = true;
+        SceneTest::TearDown();
+    }
+
+    static constexpr int thumb_size = 512;  // as the level lists make them
+
+    // The thumbnail of the level shown.
+    Image thumbnail() { return scene->thumbnail(scene->game().get_map(), thumb_size, thumb_size); }
+
+    // The box around a cell's centre in the thumbnail, which shows 14.93 x
+    // 8.4 cells from straight above around the centre it picks.
+    Box thumb_box(GridRef g, float reach) const {
+        float c[3];
+        FindNiceView(scene->game().get_map(), c);
+        const float cell_w = thumb_size / 14.933333f, cell_h = thumb_size / 8.4f;
+        return {int((float(g.x) - c[0]) * cell_w + thumb_size / 2.0f), int((c[1] - float(g.y)) * cell_h + thumb_size / 2.0f),
+                int(std::min(cell_w, cell_h) * reach)};
+    }
+
+    // The thumbnail of the level shown as a level list draws it: by its
+    // alpha, over a dark page.
+    Image listed_thumbnail() {
+        Image thumb = thumbnail();
+        for (std::size_t i = 0; i < thumb.rgba.size(); i += 4) {
+            for (std::size_t k = 0; k < 3; ++k) thumb.rgba[i + k] = std::uint8_t(thumb.rgba[i + k] * thumb.rgba[i + 3] / 255);
+            thumb.rgba[i + 3] = 255;
+        }
+        return thumb;
+    }
+
+    // Mean absolute difference of the brightness of two pictures over a box:
+    // how differently they are patterned, whatever their colours.
+    static float difference(const Image& a, const Image& b, Box box) {
+        double sum = 0;
+        int n = 0;
+        for (int y = box.cy - box.half; y <= box.cy + box.half; ++y)
+            for (int x = box.cx - box.half; x <= box.cx + box.half; ++x) {
+                const auto u = a.at(x, y), v = b.at(x, y);
+                sum += std::abs((u[0] + u[1] + u[2]) - (v[0] + v[1] + v[2])) / 3.0;
+                ++n;
+            }
+        return float(sum / n);
+    }
+
     // The box around a cell's centre in the game's picture, `reach` cells
     // from it each way.
     Box cell_box(GridRef g, float reach) const {
@@ -190,6 +237,50 @@ TEST_F(PieceLooksTest, DirectedPiecesPointTheWayTheyMoveThings) {
         }
         EXPECT_EQ(name_of(seen), std::string(name_of(r.way))) << scores;
     }
+}
+
+// Guns read the way they shoot in a thumbnail too, where a barrel is a
+// pixel or two.
+TEST_F(PieceLooksTest, GunsShowTheirWayInAThumbnail) {
+    for (const auto& [kind, way] : {std::pair{"GunL", Direction::left}, std::pair{"GunR", Direction::right}}) {
+        SCOPED_TRACE(kind);
+        show(level(alone, std::string("X ") + kind + "\n"));
+        const Image thumb = thumbnail();
+        std::string scores;
+        const Direction seen = pointing(Mark{thumb, 50}, thumb_box(cell_of(kind), 0.7f), scores);
+        EXPECT_EQ(name_of(seen), std::string(name_of(way))) << scores;
+    }
+}
+
+// A teleport sender, its receiver and a team floor are told apart in their
+// cell at a glance, by their pattern alone: in play without the glow effect
+// (drawn at the same moment of their animation) and in a thumbnail as a
+// level list shows it.
+TEST_F(PieceLooksTest, PadsAndTeamFloorsDifferWithoutGlowAndInThumbnails) {
+    const std::pair<const char*, const char*> pairs[] = {{"T1In", "T1Out"}, {"T1In", "Team1"}, {"T1Out", "Team1"}};
+    g_enable_glow = false;
+    for (const auto& [a, b] : pairs) {
+        SCOPED_TRACE(std::string(a) + " / " + b);
+        const Image play_a = show(level(alone, std::string("X ") + a + "\n"));
+        const Image thumb_a = listed_thumbnail();
+        const GridRef g = cell_of(a);
+        const Image play_b = show(level(alone, std::string("X ") + b + "\n"));
+        const Image thumb_b = listed_thumbnail();
+        EXPECT_GT(difference(play_a, play_b, cell_box(g, 0.45f)), 20) << "in play";
+        EXPECT_GT(difference(thumb_a, thumb_b, thumb_box(g, 0.45f)), 20) << "in a thumbnail";
+    }
+}
+
+// The level lists draw a thumbnail with its alpha: it is opaque, or the
+// parts that glow (the walls' light bars, pads, the player) let the page
+// show through them as dark holes.
+TEST_F(PieceLooksTest, ThumbnailsAreOpaque) {
+    show(level(alone, "X T1In\n"));
+    const Image thumb = thumbnail();
+    ASSERT_FALSE(thumb.rgba.empty());
+    int holes = 0;
+    for (std::size_t i = 3; i < thumb.rgba.size(); i += 4) holes += thumb.rgba[i] != 255;
+    EXPECT_EQ(holes, 0);
 }
 
 }  // namespace
