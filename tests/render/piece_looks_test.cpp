@@ -14,12 +14,13 @@
 namespace qar::test {
 namespace {
 
-// A piece in the middle of an empty room, the player two cells below it.
+// A piece in the middle of an empty room, the player three cells below it,
+// far enough for the sparks around the player to stay out of its cell.
 const std::vector<std::string> alone = {"#########", "#.......#", "#.......#", "#...X...#",
-                                        "#.......#", "#...P...#", "#########"};
+                                        "#.......#", "#.......#", "#...P...#", "#########"};
 // The same, walled in on every side: a piece that moves stays in its cell.
 const std::vector<std::string> walled_in = {"#########", "#.......#", "#...#...#", "#..#X#..#",
-                                            "#...#...#", "#...P...#", "#########"};
+                                            "#...#...#", "#.......#", "#...P...#", "#########"};
 
 // A square of pixels around a point of the picture.
 struct Box {
@@ -110,8 +111,8 @@ const char* name_of(Direction d) {
 class PieceLooksTest : public SceneTest {
 protected:
     PieceLooksTest() {
-        width = 960;
-        height = 540;
+        width = 1280;
+        height = 720;
     }
     void TearDown() override {
         g_enable_glow = true;
