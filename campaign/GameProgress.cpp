@@ -21,20 +21,28 @@ public:
     // The locked pieces the current built-in level held when it began.
     std::set<Archetype*> shown;
     int shown_level = 0;
+    int begun = 0;  // the built-in level begun since the last level was chosen
 
     void level_chosen(Level level) override {
+        begun = 0;
         g_superstructure.set_enabled((level.value() & low_35_bits) == endless_level);
     }
     void map_adopted(Map*) override { g_superstructure.init_map(); }
     void begin_level(int n, Map* map) override {
         quest.begin_level(n, map);
+        begun = n;
         // A restart (from a save point, where a piece may be gone already)
         // keeps what the level showed before.
         if (n != shown_level) shown.clear();
         shown_level = n;
         for (Archetype* a : Unlock::locked_in(map)) shown.insert(a);
     }
-    void event(int n) override { quest.event(n); }
+    // The event belongs to the built-in level begun last (the level checker
+    // begins levels on maps it adopts itself, without choosing them).
+    void event(int) override {
+        const Game* game = Game::current();
+        quest.event_of(begun, game ? game->get_map() : nullptr);
+    }
     void won(int n, Level level, Map* map, bool hardball) override {
         // Built-in levels have a byte each; entry 0 stands for every level
         // that is not built-in (n is 0 for them).

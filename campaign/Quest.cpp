@@ -251,18 +251,21 @@ void Quest::reset() {
 }
 
 void Quest::event(int) {
+    const Game* game = Game::current();
+    event_of(game ? game->get_level_number() : 0, game ? game->get_map() : nullptr);
+}
+
+void Quest::event_of(int level, Map* map) {
     static constexpr struct {
         int level;
         std::uint8_t bit;
     } events[] = {{200, 1}, {201, 2}, {204, 4}, {206, 8}, {210, 16}};
-    const Game* game = Game::current();
-    const int level = game ? game->get_level_number() : 0;
     for (const auto& e : events) {
         if (e.level != level) continue;
         event_flags |= e.bit;
         save();
         // Level 200's machine makes every floor safe at once.
-        if (level == 200 && game->get_map()) swap(game->get_map(), "Unsafe", "Safe");
+        if (level == 200 && map) swap(map, "Unsafe", "Safe");
     }
 }
 

@@ -95,6 +95,8 @@ public:
     // A story event of the current level (a CPU was shot); the argument is
     // not used.
     void event(int);
+    // The story event of built-in level `level`, whose map is `map`.
+    void event_of(int level, Map* map);
     // The kinds that the level scripts above look for in a map (what they
     // turn, move or count): the built-in levels must show each of them.
     static const std::vector<std::string>& script_kinds();

@@ -199,12 +199,14 @@ std::vector<std::string> cells_of(const std::string& row) {
 }  // namespace
 
 LevelCheck check_level(const std::string& text, int level_number, const SearchLimits& limits,
-                       const StartSetup& setup) {
+                       const StartSetup& setup, const std::string& solution_from) {
     TextLevel level = compile_level(text);
-    if (level.solution.empty()) throw LevelError(0, "the level has no solution line");
+    const auto own = level.entrance_solutions.find(solution_from);
+    const std::string& moves_text = own == level.entrance_solutions.end() ? level.solution : own->second;
+    if (moves_text.empty()) throw LevelError(0, "the level has no solution line");
     LevelCheck check;
     add_kinds(level.map.get(), check.kinds);
-    const std::vector<Move> solution = parse_moves(level.solution);
+    const std::vector<Move> solution = parse_moves(moves_text);
     check.solution_moves = count_moves(solution);
 
     // The start, after the level's scripts, as the game starts it.
@@ -219,9 +221,12 @@ LevelCheck check_level(const std::string& text, int level_number, const SearchLi
     // Asked of the start: at the end of the solution its items may be used up.
     const int moves = has_items(game.get_map()) ? int(k_moves.size()) : k_moves_without_items;
 
+    // A level with neither exit nor goal is one of the hub's chain: it is
+    // passed by leaving it the way its solution leaves.
     Goal goal;
     check.solution_wins = play(game, start, solution, goal) == Outcome::Won;
-    if (!check.solution_wins && (game.result.flags & LevelResult::Entrance) && !(game.result.flags & LevelResult::Died)) {
+    const bool winnable = check.kinds.count("Exit") || check.kinds.count("Goal");
+    if (!winnable && (game.result.flags & LevelResult::Entrance) && !(game.result.flags & LevelResult::Died)) {
         goal = {true, game.result.direction};
         check.goal_is_leaving = true;
         check.solution_wins = true;

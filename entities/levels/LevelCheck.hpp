@@ -37,7 +37,8 @@ using StartSetup = std::function<void(Game&)>;
 struct LevelCheck {
     int solution_moves = 0;  // moves of the solution line, waits not counted
     // The solution reaches the level's goal: a win, or for a level whose
-    // solution leaves it through an entrance (the hub's chain), leaving.
+    // solution leaves it through an entrance (the hub's chain: no exit,
+    // no goal), leaving it the way the solution leaves.
     bool solution_wins = false;
     bool goal_is_leaving = false;
 
@@ -74,8 +75,10 @@ struct LevelCheck {
 // Checks a text level; `level_number` > 0 applies the campaign's level
 // scripts of that built-in level to the start, as the game does. Throws
 // LevelError for a level that does not compile or has no solution.
+// `solution_from` names the hub marker whose "solution-from" line is the
+// solution from this start (the "solution" line when empty or missing).
 LevelCheck check_level(const std::string& text, int level_number, const SearchLimits& limits = {},
-                       const StartSetup& setup = {});
+                       const StartSetup& setup = {}, const std::string& solution_from = "");
 
 // A move list as a move string ("R R w9 P").
 std::string move_string(const std::vector<Move>& moves);

@@ -285,6 +285,7 @@ TextLevel compile_level(const std::string& text) {
     GridRef origin{0, 0};
     GridRef size{-1, -1};
     std::string solution;
+    std::map<std::string, std::string> entrance_solutions;
     bool anonymous = false;
     std::map<char, CellEntry> legend;
     std::vector<std::string> rows;
@@ -362,6 +363,12 @@ TextLevel compile_level(const std::string& text) {
         } else if (key == "solution") {
             solution = rest;
             parse_moves(solution);
+        } else if (key == "solution-from") {
+            if (ws.size() < 2) throw LevelError(ln, "expected: solution-from MARKER MOVES");
+            const std::string moves = trim(rest.substr(ws[1].size()));
+            parse_moves(moves);
+            if (!entrance_solutions.emplace(ws[1], moves).second)
+                throw LevelError(ln, "a second solution from " + ws[1]);
         } else if (key == "anonymous") {
             anonymous = true;
         } else if (key == "legend") {
@@ -401,6 +408,7 @@ TextLevel compile_level(const std::string& text) {
         state >> map->rng;
     }
     out.solution = solution;
+    out.entrance_solutions = entrance_solutions;
 
     MapScope scope(map);
     std::map<std::pair<int, int>, const CellEntry*> overrides;

@@ -2,6 +2,7 @@
 // The text level format: levels and test fixtures written by hand and
 // compiled to "QARDQM" through the engine's own map writer. The format is
 // described in assets/levels/README.md.
+#include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -21,6 +22,10 @@ struct LevelError : std::runtime_error {
 struct TextLevel {
     std::unique_ptr<Map> map;
     std::string solution;  // the move string of the "solution" line, empty when none
+    // For a built-in level the hub enters by a side: the solution from the
+    // start that entering through each hub marker gives ("solution-from"
+    // lines, by marker name).
+    std::map<std::string, std::string> entrance_solutions;
 };
 
 // Builds the map a text level describes; throws LevelError.

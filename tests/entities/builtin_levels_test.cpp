@@ -1,9 +1,11 @@
-// Every built-in level is winnable: its text compiles to the map that the
-// asset pack holds, its solution played on the running game as the built-in
-// level (so the campaign's level scripts apply) wins, and the recording of
-// that play verifies as a proof of the win. The chain's levels 101-104 are
-// not won but left upward through their top entrance, and a recording of
-// that is checked as the proof of a level left at that cell.
+// Every built-in level is winnable from every start the hub gives it: its
+// text compiles to the map that the asset pack holds, and from each start
+// (the hub's entrance, with the progress the campaign has given the player
+// by then) its solution from there played on the running game as the
+// built-in level (so the campaign's level scripts apply) wins, and the
+// recording of that play verifies as a proof of the win. The chain's levels
+// 101-104 are not won but left upward through their top entrance, and a
+// recording of that is checked as the proof of a level left at that cell.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -24,6 +26,7 @@
 #include "shell/system.hpp"
 #include "campaign_scope.hpp"
 #include "tools/levelc/builtin_levels.hpp"
+#include "tools/levelc/campaign_starts.hpp"
 
 namespace qar {
 namespace {
@@ -35,15 +38,10 @@ const fs::path k_levels = fs::path(QAR_ENTITY_FIXTURES) / ".." / ".." / ".." / "
 // Levels 101-104 are passed by leaving them upward (the hub then chains on).
 bool left_upward(int n) { return n >= 101 && n <= 104; }
 
-// Each level is played from a fresh profile, except that a level whose
-// script reads the campaign's progress gets what the campaign has when it
-// is passed: the chain's pedestals need three hard balls, the endless
-// level's doorways are safe ground (live grills until level 200's machine
-// stops), the gate of 211 needs the machines of 204, 206 and 210 stopped.
-void give_progress(Quest& quest, int n) {
-    if (n == 101) quest.hard_balls = 3;
-    if (n == 104) quest.event_flags = 1;
-    if (n == 211) quest.event_flags = 4 | 8 | 16;
+bool holds_hard_ball(int n) {
+    std::string text;
+    return levels::read_level_text(k_levels / (levels::builtin_level_name(n) + ".txt"), text) &&
+           levels::holds_kind(text, "Hardball");
 }
 
 void clear_progress_store() {
@@ -80,34 +78,41 @@ TEST(BuiltinLevels, EverySolutionWinsAndItsRecordingProvesTheWin) {
             << "the pack is stale";
 
         const Level level = Level::make(Level::BuiltIn, n);
-        clear_progress_store();
-        Game live;
-        give_progress(*quest_of(live), n);
-        live.set_level(level, false);
-        levels::play_moves(live, levels::parse_moves(compiled.solution));
-        ReplayFile proof;
-        if (left_upward(n)) {
-            ASSERT_TRUE(live.result.flags & LevelResult::Entrance)
-                << "the solution does not leave the level; flags " << live.result.flags;
-            EXPECT_EQ(live.result.direction, Direction::up) << "the chain is left upward";
-            const GridRef last = live.get_last_square();
-            proof.header["OU"] = "L";
-            proof.header["LL"] = std::to_string(last.x) + "/" + std::to_string(last.y);
-        } else {
-            ASSERT_TRUE(live.result.flags & LevelResult::Won) << "the solution does not win; flags " << live.result.flags;
-            proof.header["OU"] = "W";
-        }
-        proof.records = levels::recorded_replay(live);
-        const fs::path file = proofs / levels::builtin_level_name(n);
-        ASSERT_TRUE(write_replay_file(file, proof));
+        for (const levels::HubStart& start : levels::hub_starts(n)) {
+            SCOPED_TRACE("from " + (start.marker.empty() ? std::string("its own start") : levels::start_name(start)));
+            const auto from = compiled.entrance_solutions.find(start.solution);
+            const std::string& moves = from == compiled.entrance_solutions.end() ? compiled.solution : from->second;
+            const levels::HubEntrance entrance(start);
+            clear_progress_store();
+            Game live;
+            levels::give_progress(*quest_of(live), n, start, holds_hard_ball);
+            live.set_level(level, false);
+            levels::play_moves(live, levels::parse_moves(moves));
+            ReplayFile proof;
+            if (left_upward(n)) {
+                ASSERT_TRUE(live.result.flags & LevelResult::Entrance)
+                    << "the solution does not leave the level; flags " << live.result.flags;
+                EXPECT_EQ(live.result.direction, Direction::up) << "the chain is left upward";
+                const GridRef last = live.get_last_square();
+                proof.header["OU"] = "L";
+                proof.header["LL"] = std::to_string(last.x) + "/" + std::to_string(last.y);
+            } else {
+                ASSERT_TRUE(live.result.flags & LevelResult::Won)
+                    << "the solution does not win; flags " << live.result.flags;
+                proof.header["OU"] = "W";
+            }
+            proof.records = levels::recorded_replay(live);
+            const fs::path file = proofs / (levels::builtin_level_name(n) + start.solution);
+            ASSERT_TRUE(write_replay_file(file, proof));
 
-        clear_progress_store();
-        Game checker;
-        give_progress(*quest_of(checker), n);
-        checker.set_level(level, false);
-        const ReplayVerdict verdict = VerifyReplay(checker, file);
-        EXPECT_TRUE(verdict.ok) << verdict.error;
-        EXPECT_EQ(verdict.outcome, left_upward(n) ? 'L' : 'W');
+            clear_progress_store();
+            Game checker;
+            levels::give_progress(*quest_of(checker), n, start, holds_hard_ball);
+            checker.set_level(level, false);
+            const ReplayVerdict verdict = VerifyReplay(checker, file);
+            EXPECT_TRUE(verdict.ok) << verdict.error;
+            EXPECT_EQ(verdict.outcome, left_upward(n) ? 'L' : 'W');
+        }
     }
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "campaign_scope.hpp"
+#include "engine/MapAnalysis.hpp"
 #include "entities/levels/LevelCheck.hpp"
 #include "tools/levelc/builtin_levels.hpp"
 #include "tools/levelc/kind_coverage.hpp"
@@ -131,6 +132,17 @@ TEST(LevelChecker, LeavingTheWayThePlayerCameInIsNoWin) {
     EXPECT_FALSE(chain.has_shortcut());
     EXPECT_EQ(chain.dead_states, 0) << "walking out is no loss either";
     EXPECT_EQ(level_faults(chain, LevelRow{}).size(), 1u) << "it cannot be failed";
+
+    // A start of its own has a solution of its own; a second one is an error.
+    std::string sided = k_chain;
+    sided.replace(sided.find("solution U U"), 12, "solution U U\nsolution-from down D");
+    const LevelCheck down = check_level(sided, 0, k_limits, {}, "down");
+    EXPECT_EQ(down.solution_moves, 1);
+    EXPECT_TRUE(down.goal_is_leaving);
+    EXPECT_EQ(move_string(down.shortest_win), "D") << "from there, leaving down is the goal";
+    EXPECT_EQ(check_level(sided, 0, k_limits, {}, "up").solution_moves, 2) << "no line of its own: the solution";
+    sided.replace(sided.find("solution-from down D"), 20, "solution-from down D\nsolution-from down U");
+    EXPECT_THROW(check_level(sided, 0, k_limits, {}, "down"), LevelError);
 }
 
 // A key to pick up before the lock: the solution uses it up, the search
@@ -245,6 +257,18 @@ TEST(BuiltinLevelCoverage, EveryKindToMeetIsInSomeLevel) {
     for (const std::string& k : unused) list += " " + k;
     if (k_builtin_levels_complete) EXPECT_TRUE(unused.empty()) << unused.size() << " kinds are in no level:" << list;
     else std::cout << unused.size() << " kinds are in no level:" << list << "\n";
+}
+
+// Every open cell of a built-in level is closed off by wall, so that the
+// renderer finds terrain all round; only the endless level's corridors run
+// off its edges, where the level wraps.
+TEST(BuiltinLevelCoverage, EveryLevelButTheEndlessOneIsSealed) {
+    for (const int n : builtin_level_numbers()) {
+        std::string text;
+        if (n == 104 || !read_level_text(k_levels / (builtin_level_name(n) + ".txt"), text)) continue;
+        const TextLevel level = compile_level(text);
+        EXPECT_TRUE(MapAnalysis::is_sealed(level.map.get())) << "level " << n << " is not sealed";
+    }
 }
 
 }  // namespace

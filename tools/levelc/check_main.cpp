@@ -1,6 +1,7 @@
 // qar_levelcheck ASSETS/levels [FIRST LAST]: the level checker over the
-// built-in levels numbered FIRST to LAST (all by default), as CI runs it:
-// each level's solution wins, the search finds no shorter win, the level
+// built-in levels numbered FIRST to LAST (all by default), as CI runs it,
+// from every start the hub gives each level and with the progress a player
+// has when the campaign first lets them in: each level's solution wins, the search finds no shorter win, the level
 // can be failed unless the README's table calls it a tutorial, and the
 // search sees every state unless the README's search table says why not.
 // Built like qar_levelc, optimised and without the sanitizers, so that the
@@ -14,6 +15,7 @@
 #include "campaign/GameProgress.hpp"
 #include "entities/levels/LevelCheck.hpp"
 #include "tools/levelc/builtin_levels.hpp"
+#include "tools/levelc/campaign_starts.hpp"
 
 int main(int argc, char** argv) {
     namespace fs = std::filesystem;
@@ -32,6 +34,10 @@ int main(int argc, char** argv) {
         return 1;
     }
     const auto rows = read_level_table(readme);
+    const auto holds_hard_ball = [&](int level) {
+        std::string text;
+        return read_level_text(dir / (builtin_level_name(level) + ".txt"), text) && holds_kind(text, "Hardball");
+    };
     int passed = 0, failed = 0;
     for (const int n : builtin_level_numbers()) {
         if (n < first || n > last) continue;
@@ -46,15 +52,18 @@ int main(int argc, char** argv) {
         }
         const LevelRow level_row = row == rows.end() ? LevelRow{} : row->second;
         if (own) {
-            try {
-                const int budget = level_row.search_states ? level_row.search_states : k_builtin_search_states;
-                const LevelCheck check = check_level(text, n, SearchLimits{budget});
-                for (const std::string& f : level_faults(check, level_row)) faults.push_back(f);
-                if (!check.complete && !level_row.cut_off.empty())
-                    std::cout << "level " << n << ": the search was cut off at " << check.states
-                              << " states, as its row allows: " << level_row.cut_off << "\n";
-            } catch (const std::exception& e) {
-                faults.push_back(e.what());
+            const int budget = level_row.search_states ? level_row.search_states : k_builtin_search_states;
+            for (const HubStart& start : hub_starts(n)) {
+                const std::string from = start.marker.empty() ? "" : " from " + start_name(start);
+                try {
+                    const LevelCheck check = check_from(text, n, start, SearchLimits{budget}, holds_hard_ball);
+                    for (const std::string& f : level_faults(check, row_from(level_row, start))) faults.push_back(f + from);
+                    if (!check.complete && !level_row.cut_off.empty())
+                        std::cout << "level " << n << from << ": the search was cut off at " << check.states
+                                  << " states, as its row allows: " << level_row.cut_off << "\n";
+                } catch (const std::exception& e) {
+                    faults.push_back(e.what() + from);
+                }
             }
         }
         for (const std::string& f : faults) std::cout << "level " << n << ": FAULT: " << f << "\n";

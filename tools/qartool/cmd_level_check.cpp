@@ -1,13 +1,16 @@
 // qartool level check LEVEL... [--states N] [--table]: the level checker
 // for designers. LEVEL is a text level or a folder of them; a level named
-// "NNN.txt" is checked as built-in level NNN (its scripts apply) and reads
-// its row (tutorial flag, search budget) from the README.md beside it. A
+// "NNN.txt" is checked as built-in level NNN, from every start the hub
+// gives it and with the progress a player has then (its scripts apply), and
+// reads its row (tutorial flag, search budget) from the README.md beside it. A
 // folder also gets the list of kinds that none of its levels shows. With
 // --table every level is one row of a markdown table of the figures that
 // tell a ramp: solution moves, reachable states, dead share, deaths, room.
 // Exits 1 when a level has a fault.
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <stdexcept>
 #include <filesystem>
 #include <iostream>
 #include <map>
@@ -18,6 +21,7 @@
 
 #include "entities/levels/LevelCheck.hpp"
 #include "tools/levelc/builtin_levels.hpp"
+#include "tools/levelc/campaign_starts.hpp"
 #include "tools/levelc/kind_coverage.hpp"
 #include "tools/qartool/qartool.hpp"
 
@@ -62,6 +66,33 @@ struct Quiet {
     std::streambuf* saved;
 };
 
+// The checker plays levels on games with the campaign's part, which saves
+// the progress store at every win: while it runs, the user folder is a
+// scratch folder of its own, so that the player's progress is never touched.
+class ScratchUserDir {
+public:
+    ScratchUserDir() {
+        std::string pattern = (fs::temp_directory_path() / "qartool-check-XXXXXX").string();
+        if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot make a scratch folder");
+        dir_ = pattern;
+        if (const char* old = std::getenv("XDG_DATA_HOME")) old_ = old, had_ = true;
+        setenv("XDG_DATA_HOME", dir_.c_str(), 1);
+    }
+    ~ScratchUserDir() {
+        if (had_) setenv("XDG_DATA_HOME", old_.c_str(), 1);
+        else unsetenv("XDG_DATA_HOME");
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+    }
+    ScratchUserDir(const ScratchUserDir&) = delete;
+    ScratchUserDir& operator=(const ScratchUserDir&) = delete;
+
+private:
+    fs::path dir_;
+    std::string old_;
+    bool had_ = false;
+};
+
 struct Options {
     int states = 0;  // 0: the row's budget, else the default
     bool table = false;
@@ -79,34 +110,11 @@ void print_table_row(int number, const std::string& title, const LevelCheck& c, 
               << c.open_cells << " | " << c.open_rows << " | " << (row.tutorial ? "yes" : "") << " |\n";
 }
 
-// Prints the report of one level; false when it has a fault or cannot be read.
-bool check_one(const fs::path& file, const Options& options, std::set<std::string>& used) {
-    std::string text;
-    if (!read_level_text(file, text)) {
-        std::cerr << "cannot open " << file.string() << "\n";
-        return false;
-    }
-    const int number = builtin_number(file);
-    const LevelRow row = row_of(file, number);
-    const SearchLimits limits{options.states ? options.states : row.search_states ? row.search_states : SearchLimits{}.max_states};
-    LevelCheck c;
-    try {
-        const Quiet quiet(options.table);
-        c = check_level(text, number, limits);
-    } catch (const std::exception& e) {
-        std::cout << (options.table ? "| " + std::to_string(number) + " | " : file.string() + ": ") << e.what()
-                  << (options.table ? " |||||||\n" : "\n");
-        return false;
-    }
-    used.insert(c.kinds.begin(), c.kinds.end());
-    const bool tutorial = row.tutorial;
-    const std::vector<std::string> faults = level_faults(c, row);
-    if (options.table) {
-        print_table_row(number, title_of(text), c, row, faults.empty());
-        return faults.empty();
-    }
-    std::cout << file.string() << ": solution " << c.solution_moves << " moves, "
-              << (c.solution_wins ? (c.goal_is_leaving ? "leaves the level" : "wins") : "does NOT win") << (tutorial ? " (tutorial)" : "") << "\n";
+void print_report(const std::string& name, const LevelCheck& c, const LevelRow& row,
+                  const std::vector<std::string>& faults) {
+    std::cout << name << ": solution " << c.solution_moves << " moves, "
+              << (c.solution_wins ? (c.goal_is_leaving ? "leaves the level" : "wins") : "does NOT win")
+              << (row.tutorial ? " (tutorial)" : "") << "\n";
     std::cout << "  searched " << c.states << " states, " << (c.complete ? "all of them" : "cut off by the budget")
               << ", every " << c.depth << "-move play tried\n";
     if (c.found_win)
@@ -116,13 +124,52 @@ bool check_one(const fs::path& file, const Options& options, std::set<std::strin
                   << "% of those seen, " << c.deaths << " deaths), the first after: " << move_string(c.to_dead) << "\n";
     std::cout << "  room: " << c.open_cells << " open cells in " << c.open_rows << " rows\n";
     if (!c.complete && !row.cut_off.empty()) std::cout << "  cut off allowed: " << row.cut_off << "\n";
-    if (!c.dead_states && !c.complete && !tutorial)
-        std::cout << "  no dead state among these; a larger --states may find one\n";
     std::cout << "  kinds:";
     for (const std::string& k : c.kinds) std::cout << " " << k;
     std::cout << "\n";
     for (const std::string& f : faults) std::cout << "  FAULT: " << f << "\n";
-    return faults.empty();
+}
+
+// Prints the report of one level, from every start the hub gives a built-in
+// one (with the progress a player has then); false when it has a fault or
+// cannot be read. A table shows the first start.
+bool check_one(const fs::path& file, const Options& options, std::set<std::string>& used) {
+    std::string text;
+    if (!read_level_text(file, text)) {
+        std::cerr << "cannot open " << file.string() << "\n";
+        return false;
+    }
+    const int number = builtin_number(file);
+    const LevelRow row = row_of(file, number);
+    const int budget = options.states ? options.states : row.search_states ? row.search_states : SearchLimits{}.max_states;
+    const auto holds_hard_ball = [&](int level) {
+        std::string other;
+        return read_level_text(file.parent_path() / (builtin_level_name(level) + ".txt"), other) &&
+               holds_kind(other, "Hardball");
+    };
+    bool ok = true;
+    for (const HubStart& start : number ? hub_starts(number) : std::vector<HubStart>{HubStart{}}) {
+        const std::string from = start.marker.empty() ? "" : " from " + start_name(start);
+        LevelCheck c;
+        try {
+            const Quiet quiet(options.table);
+            c = number ? check_from(text, number, start, SearchLimits{budget}, holds_hard_ball)
+                       : check_level(text, 0, SearchLimits{budget});
+        } catch (const std::exception& e) {
+            std::cout << (options.table ? "| " + std::to_string(number) + " | " : file.string() + from + ": ")
+                      << e.what() << (options.table ? " |||||||\n" : "\n");
+            return false;
+        }
+        used.insert(c.kinds.begin(), c.kinds.end());
+        const std::vector<std::string> faults = level_faults(c, row_from(row, start));
+        ok = ok && faults.empty();
+        if (options.table) {
+            print_table_row(number, title_of(text), c, row, faults.empty());
+            return ok;
+        }
+        print_report(file.string() + from, c, row, faults);
+    }
+    return ok;
 }
 
 const char* const k_usage = "level check LEVEL.txt|FOLDER... [--states N] [--table]";
@@ -152,6 +199,7 @@ qartool::Registration reg{
             std::cerr << "usage: qartool " << k_usage << "\n";
             return 2;
         }
+        const ScratchUserDir scratch;
         if (options.table) print_table_head();
         bool ok = true;
         for (const fs::path& input : inputs) {
