@@ -49,6 +49,12 @@ constexpr float dock_reach2 = 2.25f;  // 1.5 world units, squared
 bool at_once(int level) { return level == 101 || level == 105 || level >= 200; }
 bool ordinary(int level) { return level >= 1 && level <= 199 && !at_once(level); }
 
+// Markers that open only the way back until their level is won: an
+// ordinary level's, and the station's gate (211), on whose marker the ship
+// stays when the level is lost, so that nothing beyond it opens before it
+// is passed.
+bool gate(int level) { return ordinary(level) || level == 211; }
+
 std::string key_of(const Object& o) { return std::string("O_") + o.name; }
 
 }  // namespace
@@ -324,7 +330,7 @@ bool Overworld::walk(Direction d) {
     }
     if (!t) return false;
     // From an unwon level's marker only the way back is open.
-    if (ordinary(here.level) && !level_won(here.level) && t->to != last) return false;
+    if (gate(here.level) && !level_won(here.level) && t->to != last) return false;
     if (scene->objects[t->to].locked) return false;
     start_transition(*t);
     return true;

@@ -1,16 +1,21 @@
 // The whole campaign from a fresh profile, headless: the real hub module
-// over the shipped hub scene walks from object to object (pads pass the
-// ship on, docks are flown between), every built-in level it reaches is
-// played from its shipped solution as that built-in level on the running
-// game (so the quest's scripts, the hub's entrance and the unlocks apply),
-// and the hub is told how each level ended. At the end every level was won,
-// every story event raised, the pedestals filled, the far dock opened,
+// over the shipped hub scene is driven only by the player's inputs (held
+// directions, the use control, free flight steered by held directions; jump
+// pads pass the ship on), every built-in level it reaches is played from its
+// shipped solution from the start the hub gave it, as that built-in level on
+// the running game (so the quest's scripts, the hub's entrance and the
+// unlocks apply), and the hub is told how each level ended. Along the way,
+// at every stage, every object the player could reach by walking and flying
+// from there is tried with modules of its own, and no level may be entered
+// before the levels the campaign puts before it. At the end every level was
+// won, every story event raised, the pedestals filled, the far dock opened,
 // every editor piece unlocked at the level that teaches it, and the endless
-// level built rooms and wrapped. The table of special levels in the levels README is checked
-// against the level files.
+// level built rooms and wrapped. The table of special levels in the levels
+// README is checked against the level files.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
@@ -34,10 +39,12 @@
 #include "entities/levels/PlayLevel.hpp"
 #include "entities/levels/TextLevel.hpp"
 #include "shell/Packfile.hpp"
+#include "shell/Controls.hpp"
 #include "shell/Storage.hpp"
 #include "shell/system.hpp"
 #include "campaign_scope.hpp"
 #include "tools/levelc/builtin_levels.hpp"
+#include "tools/levelc/campaign_starts.hpp"
 
 namespace qar {
 namespace {
@@ -104,15 +111,52 @@ void clear_progress_store() {
     for (const std::string& key : keys) g_progress.set(key, "");
 }
 
-// The order in which the walk visits the levels: the islands, the summit's
-// bonus levels, the station (the gate last but the pad to 214 before it,
-// since 214's pad is on the near side), then the chain from the summit.
-std::vector<int> campaign_order() {
-    std::vector<int> order;
-    for (int n = 1; n <= 100; ++n) order.push_back(n);
-    for (int n : {106, 107, 108, 200, 201, 203, 204, 206, 207, 208, 210, 202, 205, 209, 214, 211, 212, 213, 101})
-        order.push_back(n);
-    return order;
+// The levels the campaign puts before each: the islands one after another,
+// the summit's bonus levels in a row, the chain's foot and the station once
+// the summit is reached, the far side once the gate is passed, the chain's
+// rooms each after the one below.
+std::vector<int> prerequisites(int level) {
+    if ((level >= 2 && level <= 100) || level == 107 || level == 108) return {level - 1};
+    if (level == 106 || level == 101 || (level >= 200 && level <= 211) || level == 214) return {100};
+    if (level == 212 || level == 213) return {211};
+    if (level >= 102 && level <= 105) return {level - 1};
+    return {};
+}
+
+// Directions steer the ship as the player holds them: in the turned camera
+// of the far side a held direction is turned a quarter, so the one that
+// moves the ship `world` is the quarter before it.
+Direction held_for(const overworld::Overworld& h, Direction world) {
+    return h.cam_rotated ? Direction((world.angle() + 3) % 4) : world;
+}
+
+// One step of the player at the hub: a direction held until the ship
+// leaves its object and released, or a flight from the dock the ship stands
+// on to another dock.
+struct HubInput {
+    Direction walk = Direction::nowhere;
+    int dock = -1;
+};
+
+// Free flight from the dock the ship stands on towards another dock, as a
+// player steers it: take off with the use control, then hold, one axis at
+// a time, the direction that brings the ship's speed nearer to the speed
+// that carries it over the dock. True when it came down there.
+bool fly(overworld::Overworld& h, int dock) {
+    h.handle_input_control(Control::UseItem);
+    if (!h.flying) return false;
+    const overworld::Object& target = h.scene->objects[dock];
+    for (int i = 0; i < 20000 && h.flying; ++i) {
+        const float want_x = std::clamp(target.x() - h.position[0], -4.0f, 4.0f);
+        const float want_y = std::clamp(target.y() - h.position[1], -4.0f, 4.0f);
+        const float dx = want_x - h.velocity.x, dy = want_y - h.velocity.y;
+        const Direction d = std::fabs(dx) > std::fabs(dy) ? (dx > 0 ? Direction::right : Direction::left)
+                                                          : (dy > 0 ? Direction::up : Direction::down);
+        h.handle_input_direction(held_for(h, d));
+        h.process(0.02f);
+    }
+    h.handle_input_direction(Direction::nowhere);
+    return !h.flying && h.current == dock;
 }
 
 class Campaign : public ::testing::Test {
@@ -167,8 +211,7 @@ protected:
         if (o.locked) return false;
         const int level = o.level;
         if (level == 0) return true;
-        if (at_once(level)) return false;
-        return won(level);
+        return won(level);  // a won marker that starts its level at once is played again on the way
     }
 
     // The first direction of a shortest walk from the ship to the target;
@@ -202,22 +245,7 @@ protected:
         return out;
     }
 
-    // Free flight from the dock the ship stands on to another dock: take
-    // off, leave every dock's reach once, and come down at the target.
-    void fly_to(int dock) {
-        hub.use_feature();
-        ASSERT_TRUE(hub.flying);
-        hub.thrust = hub.velocity = {0, 0};
-        hub.process(0.01f);
-        hub.position[0] = object(dock).x() + 20;
-        hub.position[1] = object(dock).y();
-        hub.process(0.01f);
-        hub.position[0] = object(dock).x();
-        hub.position[1] = object(dock).y();
-        hub.process(0.01f);
-        ASSERT_FALSE(hub.flying) << "the ship did not dock at " << name(dock);
-        ASSERT_EQ(hub.current, dock);
-    }
+    void fly_to(int dock) { ASSERT_TRUE(fly(hub, dock)) << "the ship did not dock at " << name(dock); }
 
     // Walks (and flies) the ship to the object; the levels it starts on the
     // way are played. Reaching a marker that starts its level at once plays
@@ -253,7 +281,9 @@ protected:
                 ASSERT_TRUE(flown) << "no dock leads to " << name(target);
                 continue;
             }
-            ASSERT_TRUE(hub.walk(d)) << "the hub refused a walk from " << name(hub.current);
+            hub.handle_input_direction(held_for(hub, d));
+            hub.handle_input_direction(Direction::nowhere);
+            ASSERT_TRUE(hub.travelling()) << "the hub refused a walk from " << name(hub.current);
             finish_travel();
             play_selected();
         }
@@ -304,13 +334,14 @@ protected:
         for (const char* kind : Unlock::unlockables)
             if (Archetype::get(kind)->lock_state == Archetype::Locked) locked.insert(kind);
         levels::TextLevel text = levels::compile_level(level_text(n));
+        const std::string moves = solution_from(n, text);
         game->set_level(Level::make(Level::BuiltIn, n), false);
         if (n == 104) {
             MapScope scope(game->get_map());
             EXPECT_TRUE(MapUtils::has(game->get_map(), GridRef{0, 4}, Archetype::get("Entrance")))
                 << "level 104 built no start room";
         }
-        levels::play_moves(*game, levels::parse_moves(text.solution));
+        levels::play_moves(*game, levels::parse_moves(moves));
         const LevelResult result = game->result;
         const bool chain = n >= 101 && n <= 104;
         if (chain)
@@ -323,6 +354,126 @@ protected:
             if (Archetype::get(kind)->lock_state == Archetype::Available) unlocked_at[kind] = n;
     }
 
+    // The shipped solution from the start the hub gives the level now.
+    std::string solution_from(int n, const levels::TextLevel& text) const {
+        const std::string marker = hub.entrance.name ? hub.entrance.name : "";
+        std::string key;
+        for (const levels::HubStart& start : levels::hub_starts(n))
+            if (start.marker == marker && (start.dir == hub.entrance.dir || marker.size() == 4)) {
+                key = start.solution;
+                break;
+            }
+        const auto own = text.entrance_solutions.find(key);
+        return own == text.entrance_solutions.end() ? text.solution : own->second;
+    }
+
+    // --- every place the player can reach at a stage of the campaign ---
+
+    // A hub module of its own over the game's quest and the progress store,
+    // as the hub page makes one: it starts where the store says the ship
+    // last stood on a level's marker.
+    std::unique_ptr<overworld::Overworld> probe(std::vector<int>& entered) {
+        auto h = std::make_unique<overworld::Overworld>();
+        h->quest = quest_of(*game);
+        h->game_level = [] { return 0; };
+        h->ui_event.subscribe([&entered](const char* event, const char* data) {
+            if (std::string(event) == "level-selected") entered.push_back(std::atoi(data));
+        });
+        h->process(0);
+        return h;
+    }
+
+    // Follows the ship until it stands still; a level it starts at once is
+    // given up (lost), as a player may, and the hub is told so.
+    static void settle(overworld::Overworld& h, std::vector<int>& entered) {
+        for (std::size_t handled = entered.size(), k = 0; k < 20; ++k) {
+            for (int i = 0; i < 2000 && h.travelling(); ++i) h.process(0.05f);
+            if (entered.size() == handled) return;
+            handled = entered.size();
+            LevelResult lost;
+            lost.flags = LevelResult::Ended | LevelResult::Died;
+            h.level_ended(lost);
+            h.enter();
+        }
+    }
+
+    // One input of the player on a probe; false when nothing moved.
+    static bool apply(overworld::Overworld& h, const HubInput& input, std::vector<int>& entered) {
+        if (input.dock >= 0) {
+            if (!fly(h, input.dock) && h.flying) return false;
+        } else {
+            h.handle_input_direction(held_for(h, input.walk));
+            h.handle_input_direction(Direction::nowhere);
+            if (!h.travelling()) return false;
+        }
+        settle(h, entered);
+        return true;
+    }
+
+    // Fails for every level that the probe entered, or whose marker it
+    // stands on ready to be entered, before the levels the campaign puts
+    // before it were won.
+    void check_order(const overworld::Overworld& h, std::vector<int> entered, const std::string& stage) {
+        if (h.level > 0 && h.level < Quest::levels && !won(h.level)) entered.push_back(h.level);
+        for (const int level : entered)
+            for (const int before : prerequisites(level))
+                if (!won(before) && early.insert(level).second)
+                    ADD_FAILURE() << stage << ": level " << level << " can be entered before level " << before
+                                  << " is won";
+    }
+
+    // From where the campaign's walk stands, every object the player can
+    // reach by walking (pads passing the ship on) and by flying between
+    // docks, each reached afresh by its inputs from a new module. A won
+    // level's marker on the islands is passed through, not explored from:
+    // nothing on the islands opens later.
+    void explore(const std::string& stage) {
+        const std::map<std::string, std::string> store = g_progress.values();
+        const auto restore = [&] {
+            std::vector<std::string> keys;
+            for (const auto& kv : g_progress.values()) keys.push_back(kv.first);
+            for (const std::string& key : keys) g_progress.set(key, store.count(key) ? store.at(key) : "");
+        };
+        struct Node {
+            std::vector<HubInput> path;
+            int at;
+        };
+        std::vector<int> entered;
+        std::set<std::pair<int, int>> seen;
+        std::deque<Node> queue;
+        {
+            auto h = probe(entered);
+            queue.push_back({{}, h->current});
+            seen.insert({h->current, h->last});
+        }
+        restore();
+        while (!queue.empty()) {
+            const Node node = queue.front();
+            queue.pop_front();
+            std::vector<HubInput> inputs;
+            for (Direction d : {Direction::up, Direction::left, Direction::down, Direction::right}) inputs.push_back({d, -1});
+            if (node.at >= 0 && object(node.at).kind == overworld::Object::Dock)
+                for (int dock : hub.scene->docks)
+                    if (dock != node.at) inputs.push_back({Direction::nowhere, dock});
+            for (const HubInput& input : inputs) {
+                entered.clear();
+                auto h = probe(entered);
+                for (const HubInput& earlier : node.path) apply(*h, earlier, entered);
+                entered.clear();
+                const bool moved = apply(*h, input, entered);
+                restore();
+                if (!moved) continue;
+                check_order(*h, entered, stage);
+                if (h->current < 0 || !seen.insert({h->current, h->last}).second) continue;
+                const int level = object(h->current).level;
+                if (level >= 1 && level <= 100 && won(level)) continue;
+                std::vector<HubInput> path = node.path;
+                path.push_back(input);
+                queue.push_back({path, h->current});
+            }
+        }
+    }
+
     test::CampaignScope campaign;  // games carry the campaign's part, as the program's do
     std::unique_ptr<Game> game;
     overworld::Overworld hub;
@@ -330,18 +481,22 @@ protected:
     std::set<int> reached;
     std::map<int, int> plays;
     std::map<std::string, int> unlocked_at;  // piece: the level whose win unlocked it
+    std::set<int> early;                     // levels found open too early (each reported once)
     int wraps = 0;
 };
 
 TEST_F(Campaign, EveryLevelEventPedestalDockAndPieceFromAFreshProfile) {
-    for (int level : campaign_order()) {
+    for (int level : levels::campaign_order()) {
+        if (level >= 102 && level <= 105) continue;  // the chain plays on from 101
         if (won(level)) continue;
+        if (level == 1 || level % 10 == 1 || level >= 100) explore("before level " + std::to_string(level));
+        if (HasFatalFailure()) return;
         const int marker = marker_of(level);
         ASSERT_GE(marker, 0) << "level " << level << " has no marker";
         go_to(marker);
         if (HasFatalFailure()) return;
         if (!at_once(level)) {
-            hub.use_feature();
+            hub.handle_input_control(Control::UseItem);
             play_selected();
         }
         EXPECT_TRUE(won(level)) << "level " << level << " is not won after the walk reached it";
@@ -426,6 +581,10 @@ TEST_F(Campaign, EveryNamedHubSideHasItsEntrance) {
         hub.entrance.name = o.name;
         hub.entrance.dir = dir;
         SCOPED_TRACE("marker " + n);
+        bool listed = false;  // the level checks and the built-in level test start it there too
+        for (const levels::HubStart& start : levels::hub_starts(o.level))
+            listed |= start.marker == n && (start.dir == dir || placed_by_name);
+        EXPECT_TRUE(listed) << "the hub's starts of level " << o.level << " miss this marker";
         levels::TextLevel text = levels::compile_level(level_text(o.level));
         game->set_level(Level::make(Level::BuiltIn, o.level), false);
         const GridRef at = game->get_player()->get_position().square();

@@ -8,11 +8,14 @@
 // levels of 200 and above start as soon as the ship reaches them: a plaza
 // with level 200 and the two sides of 201, a column of single levels, an
 // invisible teleport down to the four-sided sites of 202 and 205 and the two
-// sides of 209, and level 211 as the gate (entered from below, left above)
-// to 212, 213 and a dock that opens with level 201's event. A jump pad by
-// the dock throws the ship over the gate onto a locked pad beside 214,
-// which then stays open from beyond the gate too. Everything beyond the
-// gate is seen with the camera turned.
+// sides of 209 with a dock that opens with level 201's event, and level
+// 211 as the gate (entered from below, left above) to 212 and 213. A jump
+// pad by the dock throws the ship over the gate onto a locked pad beside
+// 214, which then stays open from beyond the gate too. Everything beyond
+// the gate is seen with the camera turned. Nothing beyond the gate can be
+// reached but through it: free flight docks at any dock, locked or not, so
+// the far side has none, and the gate's marker opens onward only once 211
+// is won.
 //
 // Geometry is laid out in world units and written in scene units (twice
 // world units); transitions run straight between their objects, their
@@ -385,7 +388,10 @@ void build_station(Hub& h) {
     h.link(corner, left);
     h.link(left, at("209L", kMarker, -8.6f, -11));
     h.link(below, at("209D", kMarker, -8, -11.6f));
-    ground("Isle9", -10.8f, -13.8f, -7.2f, -10.2f);
+    // The dock that level 201's event opens: a way home from the far west.
+    // Free flight lands on it locked or not, which opens nothing early.
+    h.link(corner, at("DockC", kLockedDock, -12, -13), kWalk);
+    ground("Isle9", -12.8f, -13.8f, -7.2f, -10.2f);
 
     // The gate: level 211 between the gate stop and the far side. The
     // level places the player only for entry from above or below, so the
@@ -401,7 +407,6 @@ void build_station(Hub& h) {
     h.link(beyond, marker(212, 4.8f, 2.6f));
     h.link(beyond, marker(213, 6, 3.9f));
     h.link(beyond, far);
-    h.link(far, at("DockC", kLockedDock, 12, 2.6f), kWalk, 2, 1);
     ground("FarIsle", 5, -1, 13, 7);
 
     // The pad over the gate: it throws the ship onto the locked pad beside
