@@ -1,7 +1,6 @@
 #include "campaign/GameProgress.hpp"
 
 #include <memory>
-#include <set>
 
 #include "campaign/Superstructure.hpp"
 #include "campaign/Unlock.hpp"
@@ -18,9 +17,6 @@ constexpr std::uint64_t low_35_bits = (std::uint64_t(1) << 35) - 1;
 class GameProgress final : public GameCampaign {
 public:
     Quest quest;
-    // The locked pieces the current built-in level held when it began.
-    std::set<Archetype*> shown;
-    int shown_level = 0;
     int begun = 0;  // the built-in level begun since the last level was chosen
 
     void level_chosen(Level level) override {
@@ -31,11 +27,6 @@ public:
     void begin_level(int n, Map* map) override {
         quest.begin_level(n, map);
         begun = n;
-        // A restart (from a save point, where a piece may be gone already)
-        // keeps what the level showed before.
-        if (n != shown_level) shown.clear();
-        shown_level = n;
-        for (Archetype* a : Unlock::locked_in(map)) shown.insert(a);
     }
     // The event belongs to the built-in level begun last (the level checker
     // begins levels on maps it adopts itself, without choosing them).
@@ -56,7 +47,7 @@ public:
                 quest.save();
             }
         }
-        Unlock::level_won(level, map, shown);
+        Unlock::level_won(level, map);
     }
     void end_level(int n, const LevelResult& result, Map* map) override { quest.end_level(n, result, map); }
     int hard_balls() const override { return quest.hard_balls; }

@@ -64,31 +64,15 @@ std::string Unlock::unlocked_text() {
     return text;
 }
 
-namespace {
-
-void unlock(Archetype* a) {
-    if (!a || a->lock_state != Archetype::Locked) return;
-    log << "Unlock " << a->name << "\n";
-    a->lock_state = Archetype::Available;
-    g_progress.set("U", Unlock::unlocked_text());
-}
-
-}  // namespace
-
-void Unlock::level_won(Level level, Map* map, const std::set<Archetype*>& shown) {
+void Unlock::level_won(Level level, Map* map) {
     if (level.kind() != Level::BuiltIn || !map) return;
-    MapUtils::for_all_entities(map, [](Entity& e) { unlock(const_cast<Archetype*>(e.get_archetype())); });
-    for (Archetype* a : shown) unlock(a);
-}
-
-std::set<Archetype*> Unlock::locked_in(Map* map) {
-    std::set<Archetype*> kinds;
-    if (!map) return kinds;
-    MapUtils::for_all_entities(map, [&](Entity& e) {
+    MapUtils::for_all_entities(map, [](Entity& e) {
         Archetype* a = const_cast<Archetype*>(e.get_archetype());
-        if (a && a->lock_state == Archetype::Locked) kinds.insert(a);
+        if (!a || a->lock_state != Archetype::Locked) return;
+        log << "Unlock " << a->name << "\n";
+        a->lock_state = Archetype::Available;
+        g_progress.set("U", unlocked_text());
     });
-    return kinds;
 }
 
 }  // namespace qar

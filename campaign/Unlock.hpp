@@ -5,14 +5,12 @@
 // lives in each archetype (0 unlocked, 1 locked, 2 hidden) and the unlocked
 // ones are kept in the progress store under "U", in table order.
 #include <array>
-#include <set>
 #include <string>
 
 #include "engine/Level.hpp"
 
 namespace qar {
 
-class Archetype;
 class Map;
 
 class Unlock {
@@ -26,14 +24,8 @@ public:
     static void init();
     // A level was won: for a built-in level every locked kind in its map is
     // unlocked, logged ("Unlock " and the name) and recorded in "U" (in
-    // memory; it reaches the disk with the quest's next save). So are the
-    // kinds in `shown`, those the level held when it began: a piece that
-    // teaches its rule by being used up (a mimic led into a beam so that
-    // the enemy lock opens, a bomb block blown up) is met all the same.
-    static void level_won(Level level, Map* map, const std::set<Archetype*>& shown = {});
-
-    // The locked kinds a map holds.
-    static std::set<Archetype*> locked_in(Map* map);
+    // memory; it reaches the disk with the quest's next save).
+    static void level_won(Level level, Map* map);
 
     // The text of "U": the table's unlocked names joined by single spaces.
     static std::string unlocked_text();

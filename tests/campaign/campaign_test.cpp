@@ -533,12 +533,14 @@ TEST_F(Campaign, EveryLevelEventPedestalDockAndPieceFromAFreshProfile) {
     ASSERT_GE(far_dock, 0);
     EXPECT_FALSE(object(far_dock).locked) << "\"DockC\" stayed locked";
 
-    // Each piece unlocks at the level that teaches it, the first to show it
-    // (the finale only holds them all as a safety net).
+    // Each piece unlocks at the level that teaches it, the first that still
+    // holds it when won (the finale only holds them all as a safety net).
+    // Level 49's team lock opens only once no Team2 floor is left, so Team2
+    // waits for level 50.
     const std::map<std::string, int> teaches = {
         {"Evom", 30},      {"BBomb", 18},      {"Mimic", 20},     {"RedLego", 22},    {"BlueLego", 22},
         {"Drone", 37},     {"Safety", 43},     {"HappyDoor", 44}, {"SadDoor", 46},    {"CLockdown", 48},
-        {"Team1", 49},     {"Team2", 49},      {"Team1Lock", 49}, {"Team2Lock", 50},  {"TeamTurner", 50},
+        {"Team1", 49},     {"Team2", 50},      {"Team1Lock", 49}, {"Team2Lock", 50},  {"TeamTurner", 50},
         {"MirBSS", 63},    {"Sw", 64},         {"MirFSS", 64},    {"ShiftOn", 66},    {"ShiftOff", 66},
         {"Copier", 73},    {"Onion", 74},      {"Pea", 74},       {"GrillM", 76},     {"PManip", 77},
         {"Shy", 81},       {"Antimimic", 82},  {"Warg", 83},      {"IWarg", 83},      {"Negotiator", 87},

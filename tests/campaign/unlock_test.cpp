@@ -2,12 +2,13 @@
 // progress store, and the pieces a won built-in level unlocks.
 #include <gtest/gtest.h>
 
-#include <set>
 #include <string>
 
+#include "campaign/GameProgress.hpp"
 #include "campaign/Unlock.hpp"
 #include "campaign_levels.hpp"
 #include "engine/Archetype.hpp"
+#include "engine/Game.hpp"
 #include "shell/Storage.hpp"
 
 namespace qar {
@@ -69,21 +70,21 @@ TEST(Unlock, WinningABuiltInLevelUnlocksEachKindOnce) {
     EXPECT_EQ(g_progress.get_string("U"), "Copier Onion Warg");
 }
 
-// A piece the level used up before its win (a bomb block blown up, a mimic
-// led into a beam) was met all the same.
-TEST(Unlock, APieceTheLevelBeganWithUnlocksThoughItIsGoneAtTheWin) {
+// Only what is on the map at the win counts: a piece the level began with
+// but used up before its win (a bomb block blown up, a mimic led into a
+// beam) stays locked, though the game's campaign part saw the level begin.
+TEST(Unlock, APieceGoneFromTheMapAtTheWinStaysLocked) {
     g_progress.set("U", "");
     Unlock::init();
     auto start = test::make_map("legend\n. Floor\nw Floor Warg\no Onion\ngrid\nw.o\n");
-    const std::set<Archetype*> shown = Unlock::locked_in(start.get());
-    EXPECT_EQ(shown.size(), 2u);
-    auto end = test::make_map("legend\n. Floor\ngrid\n...\n");
+    auto end = test::make_map("legend\n. Floor\no Onion\ngrid\n..o\n");
+    auto campaign = make_game_progress();
     Captured out;
-    Unlock::level_won(Level::make(Level::BuiltIn, 12), end.get(), shown);
-    EXPECT_EQ(state("Warg"), Archetype::Available);
+    campaign->begin_level(12, start.get());
+    campaign->won(12, Level::make(Level::BuiltIn, 12), end.get(), false);
+    EXPECT_EQ(state("Warg"), Archetype::Locked);
     EXPECT_EQ(state("Onion"), Archetype::Available);
-    EXPECT_EQ(g_progress.get_string("U"), "Onion Warg");
-    EXPECT_TRUE(Unlock::locked_in(start.get()).empty()) << "nothing locked is left to show";
+    EXPECT_EQ(g_progress.get_string("U"), "Onion");
 }
 
 }  // namespace
