@@ -536,14 +536,15 @@ TEST_F(Campaign, EveryLevelEventPedestalDockAndPieceFromAFreshProfile) {
     // Each piece unlocks at the level that teaches it, the first that still
     // holds it when won (the finale only holds them all as a safety net).
     // Level 49's team lock opens only once no Team2 floor is left, so Team2
-    // waits for level 50.
+    // waits for level 50; 87's enemy lock opens only once its last walker is
+    // gone, so the negotiator is kept walled in at 89.
     const std::map<std::string, int> teaches = {
         {"Evom", 30},      {"BBomb", 18},      {"Mimic", 20},     {"RedLego", 22},    {"BlueLego", 22},
         {"Drone", 37},     {"Safety", 43},     {"HappyDoor", 44}, {"SadDoor", 46},    {"CLockdown", 48},
         {"Team1", 49},     {"Team2", 50},      {"Team1Lock", 49}, {"Team2Lock", 50},  {"TeamTurner", 50},
         {"MirBSS", 63},    {"Sw", 64},         {"MirFSS", 64},    {"ShiftOn", 66},    {"ShiftOff", 66},
         {"Copier", 73},    {"Onion", 74},      {"Pea", 74},       {"GrillM", 76},     {"PManip", 77},
-        {"Shy", 81},       {"Antimimic", 82},  {"Warg", 83},      {"IWarg", 83},      {"Negotiator", 87},
+        {"Shy", 81},       {"Antimimic", 82},  {"Warg", 83},      {"IWarg", 83},      {"Negotiator", 89},
         {"OFloor", 97},
     };
     int pieces = 0;
