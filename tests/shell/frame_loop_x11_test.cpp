@@ -10,6 +10,7 @@
 #include <SDL.h>
 
 #include <cstdint>
+#include <ctime>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -90,8 +91,16 @@ private:
     ::Window xwindow_ = 0;
 };
 
-// The server's clock runs from its own start, unrelated to the loop's.
-constexpr std::uint32_t server_start_ms = 7'654'321;
+// The server stamps the events it makes itself (property changes, the
+// pointer crossing into the window) with its own clock, the machine's
+// monotonic clock in milliseconds. The script's times run a second ahead of
+// it, so that they, not the server's own, show the least delay on arrival
+// whatever the machine's uptime.
+std::uint32_t server_clock_ms() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return std::uint32_t(std::uint64_t(now.tv_sec) * 1000 + std::uint64_t(now.tv_nsec) / 1'000'000);
+}
 
 // Plays the script (Right presses and releases) on the corridor at `fps`
 // frames a second: before each turn the server makes the events whose time
@@ -99,6 +108,7 @@ constexpr std::uint32_t server_start_ms = 7'654'321;
 Played play_x(XWindow& x, const std::vector<KeyEvent>& script, double fps, double seconds) {
     FakeClock clock;
     const std::uint32_t start_ms = clock.event_ms();
+    const std::uint32_t server_start_ms = server_clock_ms() + 1000;
     InputTimes times(clock);
     std::size_t next = 0;
     bool first = true;
