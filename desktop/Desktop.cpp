@@ -52,9 +52,10 @@ Game* create_game() {
 void init(int argc, char** argv) {
     if (g_initialised) throw std::runtime_error("Desktop::init called twice");
     g_initialised = true;
-    // Writes that a killed run left unfinished; the files they were to
-    // replace are whole.
+    // Writes that a killed run left unfinished (of the player's files and of
+    // the program cache); the files they were to replace are whole.
     remove_stale_temporaries(system::get_user_dir());
+    remove_stale_temporaries(system::get_programs_cache_dir());
     g_progress.load();
     // The layers below call up through hooks that are filled here, before
     // the objects that call them are made.

@@ -48,8 +48,8 @@ const Archetype* hardball_kind() {
     return kind(a, "ExHardball");
 }
 
-// "Replay" is replaced at every level end; one that does not read is kept
-// aside first, like every other damaged file of the player's.
+// "Replay" and the proofs are replaced at level ends; one that does not read
+// is kept aside first, like every other damaged file of the player's.
 void keep_damaged_replay_aside(const std::filesystem::path& path) {
     const UserFile file = read_user_file(path);
     if (file.status == UserFile::Missing) return;
@@ -292,6 +292,9 @@ void Game::save_replay(bool won, GridRef last) {
     try {
         const std::filesystem::path proof = proof_path();
         log << "Save proof " << proof << "\n";
+        if (!make_user_folder(proof.parent_path())) return;
+        // A proof that does not read may still be the player's only win.
+        keep_damaged_replay_aside(proof);
         if (!won) {
             // A loss never replaces a proof that solves the level.
             try {
@@ -303,7 +306,6 @@ void Game::save_replay(bool won, GridRef last) {
                 // no readable proof: the loss is written
             }
         }
-        std::filesystem::create_directories(proof.parent_path());
         write_replay_file(proof, file);
     } catch (const std::exception& e) {
         log << "[ERROR] " << e.what() << "\n";

@@ -13,6 +13,7 @@
 #include <system_error>
 
 #include "shell/log.hpp"
+#include "shell/notices.hpp"
 
 namespace qar {
 
@@ -28,6 +29,10 @@ bool fail(const fs::path& path, const char* what, int err) {
 }
 
 UserFile damaged(std::string problem) { return UserFile{UserFile::Damaged, {}, std::move(problem)}; }
+
+constexpr std::string_view unreadable = "unreadable: ";
+
+UserFile unreadable_file(int err) { return damaged(std::string(unreadable) + std::strerror(err)); }
 
 }  // namespace
 
@@ -74,14 +79,14 @@ UserFile read_user_file(const fs::path& path, std::uintmax_t limit) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         if (errno == ENOENT || errno == ENOTDIR) return {};
-        return damaged(std::string("unreadable: ") + std::strerror(errno));
+        return unreadable_file(errno);
     }
     struct FdCloser {
         int fd;
         ~FdCloser() { ::close(fd); }
     } closer{fd};
     struct stat st {};
-    if (::fstat(fd, &st) != 0) return damaged(std::string("unreadable: ") + std::strerror(errno));
+    if (::fstat(fd, &st) != 0) return unreadable_file(errno);
     if (S_ISDIR(st.st_mode)) return damaged("a folder");
     if (!S_ISREG(st.st_mode)) return damaged("not a plain file");
     if (std::uintmax_t(st.st_size) > limit) return damaged("too large");
@@ -97,7 +102,7 @@ UserFile read_user_file(const fs::path& path, std::uintmax_t limit) {
         }
         const ssize_t n = ::read(fd, file.bytes.data() + got, file.bytes.size() - got);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return damaged(std::string("unreadable: ") + std::strerror(errno));
+        if (n < 0) return unreadable_file(errno);
         if (n == 0) break;
         got += std::size_t(n);
     }
@@ -116,12 +121,28 @@ fs::path set_aside(const fs::path& path, std::string_view why) {
     fs::rename(path, aside, ec);
     if (!ec) {
         log << "Damaged file " << path << " (" << std::string(why) << ") kept as " << aside << "\n";
+        if (why.substr(0, unreadable.size()) == unreadable)
+            tell_player("Your file \"" + path.filename().string() + "\" could not be read (" +
+                        std::string(why.substr(unreadable.size())) + "). It is kept as \"" +
+                        aside.filename().string() + "\" in the same folder; the game goes on without it.");
         return aside;
     }
     log << "[ERROR] Damaged file " << path << " (" << std::string(why) << ") could not be kept aside ("
         << ec.message() << "); removed\n";
     fs::remove_all(path, ec);
     return {};
+}
+
+bool make_user_folder(const fs::path& dir) {
+    std::error_code ec;
+    if (fs::is_directory(dir, ec)) return true;
+    if (fs::exists(fs::symlink_status(dir, ec))) set_aside(dir, "a file where a folder should be");
+    fs::create_directories(dir, ec);
+    std::error_code made;
+    if (fs::is_directory(dir, made)) return true;
+    tell_player("The game could not make its folder \"" + dir.filename().string() + "\" (" +
+                (ec ? ec.message() : std::string("not a folder")) + "). What belongs there is not saved.");
+    return false;
 }
 
 std::string read_user_text(const fs::path& path) {

@@ -34,8 +34,15 @@ UserFile read_user_file(const std::filesystem::path& path, std::uintmax_t limit 
 // Moves a damaged file (or folder) to "<name>.corrupt" beside it, replacing
 // an older one, and logs `why`. A file that cannot be moved is removed, so
 // the damage cannot come back at every start. Returns the new path, or an
-// empty one when the file had to be removed.
+// empty one when the file had to be removed. A file the game may not read
+// (its permissions) is one the player can mend: they are told where it went.
 std::filesystem::path set_aside(const std::filesystem::path& path, std::string_view why);
+
+// Makes a folder of the player's (and the folders above it) when missing. A
+// file in its place is damage like any other: kept aside, and the folder
+// made. When the folder still cannot be made, the player is told in words
+// and false is returned: the caller goes on without it.
+bool make_user_folder(const std::filesystem::path& dir);
 
 // Reads a text file that the game writes line by line. A missing file
 // reads as empty, and so does an empty one (the game writes an empty store).

@@ -9,18 +9,26 @@ namespace qar {
 
 namespace {
 std::ofstream g_log_file;
-}
+std::ostringstream g_early_log;
+}  // namespace
 
-LogStream log{&g_log_file};
+LogStream log{&g_log_file, &g_early_log};
 
 void init_log(const std::filesystem::path& file) {
     if (g_log_file.is_open()) g_log_file.close();
     g_log_file.open(file, std::ios::out | std::ios::trunc);
-    g_log_file << std::unitbuf;
+    if (g_log_file.is_open()) {
+        g_log_file << std::unitbuf << g_early_log.str();
+        g_early_log.str({});
+    }
     std::cout << std::unitbuf;
 }
 
-void init_log() { init_log(system::get_log_dir() / "Game Log.txt"); }
+void init_log() {
+    // The folder first: what making it logs belongs at the file's start.
+    const std::filesystem::path dir = system::get_log_dir();
+    init_log(dir / "Game Log.txt");
+}
 
 LogStream& operator<<(LogStream& s, const std::filesystem::path& p) {
     std::ostringstream quoted;

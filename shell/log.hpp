@@ -4,12 +4,19 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <sstream>
 
 namespace qar {
 
 struct LogStream {
     std::ofstream* file;
+    // What is written before the file opens (making the log folder may
+    // already keep a damaged file aside), up to a bound; the file starts
+    // with it.
+    std::ostringstream* early = nullptr;
 };
+
+inline constexpr std::streamoff max_early_log = 64 << 10;
 
 extern LogStream log;
 
@@ -22,7 +29,10 @@ void init_log(const std::filesystem::path& file);
 
 template <typename T>
 LogStream& operator<<(LogStream& s, const T& value) {
-    if (s.file && s.file->is_open()) *s.file << value;
+    if (s.file && s.file->is_open())
+        *s.file << value;
+    else if (s.early && s.early->tellp() < max_early_log)
+        *s.early << value;
     std::cout << value;
     return s;
 }

@@ -1,5 +1,6 @@
 #include "shell/system.hpp"
 
+#include "shell/files.hpp"
 #include "shell/log.hpp"
 
 #include <unistd.h>
@@ -40,17 +41,23 @@ fs::path env_dir(const char* var, const char* fallback_below_home) {
     return fs::path(home && *home ? home : "/tmp") / fallback_below_home;
 }
 
-fs::path make_private_dir(const fs::path& dir) {
+// False (the player told) when the folder cannot be made.
+bool make_private_dir(const fs::path& dir) {
+    if (!make_user_folder(dir)) return false;
     std::error_code ec;
-    fs::create_directories(dir, ec);
     fs::permissions(dir, fs::perms::owner_all, fs::perm_options::replace, ec);
-    return dir;
+    return true;
 }
 
+fs::path user_dir_path() { return env_dir("XDG_DATA_HOME", ".local/share") / "Dromquilex"; }
+
+// A folder that cannot be made is told to the player (the user folder's
+// failure alone when that is the cause); its path is still returned, and
+// what is written there fails (logged) without ending the run.
 fs::path subfolder(const char* name) {
-    fs::path dir = get_user_dir() / name;
-    fs::create_directory(dir);  // raises its file-system error when it cannot be made
-    return dir;
+    const fs::path user = user_dir_path();
+    if (make_private_dir(user)) make_user_folder(user / name);
+    return user / name;
 }
 
 fs::path executable_dir() { return get_program_path().parent_path(); }
@@ -63,18 +70,26 @@ fs::path get_program_path() {
     return ec ? fs::current_path() / "dromquilex" : exe;
 }
 
-fs::path get_user_dir() { return make_private_dir(env_dir("XDG_DATA_HOME", ".local/share") / "Dromquilex"); }
+fs::path get_user_dir() {
+    const fs::path dir = user_dir_path();
+    make_private_dir(dir);
+    return dir;
+}
 fs::path get_log_dir() { return subfolder("Logs"); }
 fs::path get_save_states_dir() { return subfolder("Save States"); }
 fs::path get_cache_dir() { return subfolder("Cache"); }
 fs::path get_replay_path() { return get_user_dir() / "Replay"; }
 
 fs::path get_downloads_dir() {
-    return make_private_dir(env_dir("XDG_CACHE_HOME", ".cache") / "Dromquilex" / "Downloads");
+    const fs::path dir = env_dir("XDG_CACHE_HOME", ".cache") / "Dromquilex" / "Downloads";
+    make_private_dir(dir);
+    return dir;
 }
 
 fs::path get_programs_cache_dir() {
-    return make_private_dir(env_dir("XDG_CACHE_HOME", ".cache") / "Dromquilex" / "Programs");
+    const fs::path dir = env_dir("XDG_CACHE_HOME", ".cache") / "Dromquilex" / "Programs";
+    make_private_dir(dir);
+    return dir;
 }
 
 fs::path get_app_dir() {

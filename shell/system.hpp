@@ -32,10 +32,13 @@ class Packfile;
 
 namespace system {
 
-std::filesystem::path get_user_dir();        // created (mode 0700) on every call
-std::filesystem::path get_log_dir();         // user folder / "Logs", created
-std::filesystem::path get_save_states_dir(); // user folder / "Save States", created
-std::filesystem::path get_cache_dir();       // user folder / "Cache", created
+// The folders are made at every call (see make_user_folder: a file in the
+// place of one is kept aside; one that cannot be made is told to the player
+// and its path returned all the same).
+std::filesystem::path get_user_dir();        // made (mode 0700)
+std::filesystem::path get_log_dir();         // user folder / "Logs"
+std::filesystem::path get_save_states_dir(); // user folder / "Save States"
+std::filesystem::path get_cache_dir();       // user folder / "Cache"
 std::filesystem::path get_replay_path();     // user folder / "Replay", not created
 std::filesystem::path get_downloads_dir();   // private folder under $XDG_CACHE_HOME/Dromquilex
 std::filesystem::path get_programs_cache_dir(); // $XDG_CACHE_HOME/Dromquilex/Programs, private, created

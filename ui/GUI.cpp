@@ -11,6 +11,7 @@
 #include "service/Gorvale.hpp"
 #include "shell/Controls.hpp"
 #include "shell/log.hpp"
+#include "shell/notices.hpp"
 #include "shell/system.hpp"
 #include "ui/Fonts.hpp"
 #include "ui/Page.hpp"
@@ -144,6 +145,7 @@ void NVGUI::reset() {
     UIState::reset();
     exit();
     message = Message();
+    notice.clear();
     initial = "update";
     host = &g_no_host;
     Page::reset_shared_state();
@@ -159,6 +161,8 @@ void NVGUI::process(float dt) {
         current->process(dt);
         Page::end_frame();
     }
+    // What the game could not put right in the player's files, one box at a time.
+    if (!message.is_visible() && next_player_notice(notice)) message.setText(notice.c_str());
     message.process(dt);
     message.draw();
     vg::end_frame(ctx);

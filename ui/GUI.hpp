@@ -34,6 +34,7 @@ public:
     std::vector<std::string> stack;      // navigation strings; the top is the last
     Page* current = nullptr;             // receives frames and input; null until a navigation succeeds
     Message message;
+    std::string notice;  // the player notice the message box shows (it keeps no copy)
     std::string nav_string;     // the last navigation string, whole
     std::string current_name;   // its page-name part
     std::string previous_name;  // current_name before the last navigation

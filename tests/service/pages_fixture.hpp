@@ -47,6 +47,7 @@ protected:
         set_keyring(&keyring);
         server.serve_the_client();
         g_enable_internet = true;
+        reset_player_notices();
         Gorvale::user = {};
         // The background image belongs to the drawing context, which each
         // case makes anew.
@@ -59,6 +60,7 @@ protected:
     void TearDown() override {
         settle();
         GUI::reset();
+        reset_player_notices();
         set_keyring(nullptr);
         g_enable_internet = true;
     }

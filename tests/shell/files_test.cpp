@@ -4,8 +4,13 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <functional>
+
+#include "plain_user.hpp"
+#include "shell/Storage.hpp"
 #include "shell/cache_store.hpp"
 #include "shell/files.hpp"
+#include "shell/notices.hpp"
 #include "shell_fixture.hpp"
 
 using qar::UserFile;
@@ -88,6 +93,81 @@ TEST_F(Files, DamagedFilesAndFoldersAreKeptAsideReplacingOlderOnes) {
     ASSERT_TRUE(qar::write_file_whole(path, "bindings\n"));
     EXPECT_EQ(read_file(path), "bindings\n");
     EXPECT_TRUE(fs::is_directory(path.string() + ".corrupt/inner"));
+}
+
+// A file where one of the game's folders should be stops nothing: it is kept
+// aside like a damaged file and the folder is made, with nothing to tell.
+TEST_F(Files, AFileWhereAFolderShouldBeIsKeptAsideAndTheFolderMade) {
+    const struct {
+        const char* name;
+        std::function<fs::path()> get;
+    } folders[] = {
+        {"Logs", qar::system::get_log_dir},
+        {"Save States", qar::system::get_save_states_dir},
+        {"Cache", qar::system::get_cache_dir},
+    };
+    for (const auto& f : folders) {
+        SCOPED_TRACE(f.name);
+        const fs::path path = user_dir() / f.name;
+        write_file(path, "a file");
+        EXPECT_EQ(f.get(), path);
+        EXPECT_TRUE(fs::is_directory(path));
+        EXPECT_EQ(read_file(path.string() + ".corrupt"), "a file");
+    }
+    // The user folder itself.
+    fs::remove_all(user_dir());
+    write_file(user_dir(), "a file");
+    EXPECT_EQ(qar::system::get_log_dir(), user_dir() / "Logs");
+    EXPECT_TRUE(fs::is_directory(user_dir() / "Logs"));
+    EXPECT_EQ(read_file(user_dir().string() + ".corrupt"), "a file");
+    EXPECT_NE(log_text().find("(a file where a folder should be) kept as "), std::string::npos);
+    std::string notice;
+    EXPECT_FALSE(qar::next_player_notice(notice)) << notice;
+}
+
+// Where no folder can be made (the data folder lies below a file), every
+// path is still answered and the player is told once, of the cause alone.
+TEST_F(Files, AFolderThatCannotBeMadeIsToldToThePlayerOnce) {
+    write_file(dir() / "blocked", "");
+    ::setenv("XDG_DATA_HOME", (dir() / "blocked" / "data").c_str(), 1);
+    const fs::path user = dir() / "blocked" / "data" / "Dromquilex";
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(qar::system::get_user_dir(), user);
+        EXPECT_EQ(qar::system::get_log_dir(), user / "Logs");
+        EXPECT_EQ(qar::system::get_save_states_dir(), user / "Save States");
+    }
+    EXPECT_FALSE(qar::make_user_folder(user / "Proofs"));
+    std::string notice;
+    ASSERT_TRUE(qar::next_player_notice(notice));
+    EXPECT_EQ(notice, "The game could not make its folder \"Dromquilex\" (Not a directory). What belongs there is "
+                      "not saved.");
+    ASSERT_TRUE(qar::next_player_notice(notice));
+    EXPECT_EQ(notice.rfind("The game could not make its folder \"Proofs\"", 0), 0u) << notice;
+    EXPECT_FALSE(qar::next_player_notice(notice)) << notice;
+    EXPECT_NE(log_text().find("Told the player: The game could not make its folder \"Dromquilex\""), std::string::npos);
+}
+
+// A store the game may not read (mode 000) is one the player can mend: it is
+// kept aside as damaged files are, and they are told where it went.
+TEST_F(Files, AnUnreadableStoreIsKeptAsideAndToldToThePlayer) {
+    const fs::path path = user_dir() / "Progress";
+    write_file(path, "QARDQK");
+    fs::permissions(path, fs::perms::none);
+    qar::SecretStorage store(path.string());
+    {
+        qar::test::PlainUserScope plain;
+        store.load();
+    }
+    EXPECT_TRUE(fs::exists(path.string() + ".corrupt"));
+    EXPECT_FALSE(fs::exists(path));
+    std::string notice;
+    ASSERT_TRUE(qar::next_player_notice(notice));
+    EXPECT_EQ(notice, "Your file \"Progress\" could not be read (Permission denied). It is kept as "
+                      "\"Progress.corrupt\" in the same folder; the game goes on without it.");
+    // Damage of another kind is only logged: nothing the player could mend.
+    write_file(path, "not a store");
+    store.load();
+    EXPECT_FALSE(qar::next_player_notice(notice)) << notice;
 }
 
 }  // namespace

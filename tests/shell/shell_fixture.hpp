@@ -12,6 +12,7 @@
 #include "shell/Options.hpp"
 #include "shell/diagnostics.hpp"
 #include "shell/log.hpp"
+#include "shell/notices.hpp"
 #include "shell/system.hpp"
 
 namespace qar::test {
@@ -48,6 +49,7 @@ protected:
         qar::config.clear();
         qar::wtf.clear();
         qar::profiler::reset();
+        qar::reset_player_notices();
     }
 
     std::filesystem::path user_dir() const { return root_ / "data" / "Dromquilex"; }

@@ -21,9 +21,11 @@
 #include "shell/Options.hpp"
 #include "shell/Storage.hpp"
 #include "shell/files.hpp"
+#include "shell/notices.hpp"
 #include "shell/system.hpp"
 #include "ui/HubPages.hpp"
 #include "ui/UIState.hpp"
+#include "plain_user.hpp"
 #include "ui_fixture.hpp"
 
 namespace qar::test {
@@ -325,6 +327,61 @@ TEST_F(DamagedFilesTest, Replay) {
          },
          [](Damage, const std::string&) {},
          [&] { level_end(); }});
+}
+
+// A file where one of the player's folders should be is kept aside and the
+// folder made again: levels start, save and keep their proofs as before.
+TEST_F(DamagedFilesTest, FilesWhereFoldersShouldBe) {
+    const fs::path user = system::get_user_dir();
+    write_bytes(user / "Save States", "a file");
+    enter_hub_level();
+    EXPECT_EQ(root().stack.back(), "ready");
+    game.save();
+    EXPECT_TRUE(fs::is_regular_file(Level::make(Level::BuiltIn, hub_level).get_save_state().get_path()));
+    EXPECT_EQ(read_bytes(aside(user / "Save States")), "a file");
+
+    write_bytes(user / "Proofs", "a file");
+    std::unique_ptr<Map> map = Level::make(Level::BuiltIn, 1).load();
+    map->keyval["ID"] = "MINE";
+    map->keyval["IN"] = "I1";
+    LocalLevel::create(map.get());
+    ASSERT_EQ(LocalLevel::count(), 1);
+    game.set_level(Level::make(Level::Own, 0), false);
+    game.save_replay(true, {0, 0});
+    const fs::path proof = user / "Proofs" / "MINE";
+    EXPECT_EQ(read_replay_file(proof).header["OU"], "W");
+    EXPECT_EQ(read_bytes(aside(user / "Proofs")), "a file");
+
+    // A proof that does not read may be the only record of a win: the next
+    // level end keeps it aside before writing its own.
+    write_bytes(proof, "QARDQR damaged");
+    game.save_replay(false, {0, 0});
+    EXPECT_EQ(read_bytes(aside(proof)), "QARDQR damaged");
+    EXPECT_EQ(read_replay_file(proof).header["OU"], "L");
+
+    std::string notice;
+    EXPECT_FALSE(next_player_notice(notice)) << "all was put right: " << notice;
+}
+
+// A store the game may not read (mode 000) is kept aside, and the player is
+// told in the message box over the page.
+TEST_F(DamagedFilesTest, AnUnreadableStoreIsToldToThePlayer) {
+    const fs::path path = system::get_user_dir() / "Progress";
+    g_progress.set("A", "1");
+    g_progress.save();
+    fs::permissions(path, fs::perms::none);
+    {
+        PlainUserScope plain;
+        g_progress.clear();
+        g_progress.load();
+    }
+    EXPECT_TRUE(fs::exists(aside(path)));
+    EXPECT_FALSE(root().message.is_visible());
+    GUI::process(1.0f / 60);
+    ASSERT_TRUE(root().message.is_visible());
+    EXPECT_STREQ(root().message.msg_text,
+                 "Your file \"Progress\" could not be read (Permission denied). It is kept as \"Progress.corrupt\" "
+                 "in the same folder; the game goes on without it.");
 }
 
 }  // namespace

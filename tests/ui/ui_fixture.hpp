@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "shell/Controls.hpp"
+#include "shell/notices.hpp"
 #include "tests/engine/quiet_view.hpp"
 #include "ui/GUI.hpp"
 #include "ui/Page.hpp"
@@ -155,16 +156,21 @@ inline RecordingPage& page(const char* name) { return static_cast<RecordingPage&
 
 inline Key key(KeyCode code, int modifiers = 0) { return Key{modifiers, 0, nullptr, code}; }
 
-// Starts the root for the case and resets it after: pages, stack and
-// message box never outlive the case (nor the host they point to).
+// Starts the root for the case and resets it after: pages, stack, message
+// box and the notices waiting for it never outlive the case (nor the host
+// they point to).
 class UiTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        reset_player_notices();
         GUI::set_host(host);
         GUI::init();
         ASSERT_NE(g_static_nvgui.ctx, nullptr);
     }
-    void TearDown() override { GUI::reset(); }
+    void TearDown() override {
+        GUI::reset();
+        reset_player_notices();
+    }
     NVGUI& root() { return g_static_nvgui; }
 
     FakeHost host;
