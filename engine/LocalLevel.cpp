@@ -1,8 +1,11 @@
 #include "engine/LocalLevel.hpp"
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <stdexcept>
 #include <system_error>
@@ -42,12 +45,15 @@ std::string take_instance(Map* map) {
 fs::path levels_dir() { return system::get_user_dir() / "Levels"; }
 fs::path cache_levels_dir() { return system::get_user_dir() / "Cache" / "Levels"; }
 
-void refresh_path(const fs::path& path) {
+// Lists the file when it is an own level; false when it stays where it is
+// without being listed (a local edit, a level of a newer version, one with
+// no names or names that cannot become file names).
+bool refresh_path(const fs::path& path) {
     const UserFile file = read_user_file(path);
     if (file.status != UserFile::Read) {
         log << "Unreadable file in levels dir\n";
         if (file.status == UserFile::Damaged) set_aside(path, file.problem);
-        return;
+        return true;
     }
     KeyVal kv;
     try {
@@ -55,26 +61,70 @@ void refresh_path(const fs::path& path) {
         kv = load_map_keyval(in);
     } catch (const FileTooNew&) {
         log << "Level from a newer version in levels dir: " << path << "\n";
-        return;
+        return false;
     } catch (const std::exception&) {
         log << "Corrupt file in levels dir\n";
         set_aside(path, "not a level");
-        return;
+        return true;
     }
-    if (kv.count("PID")) return;  // a local edit of a published level
+    if (kv.count("PID")) return false;  // a local edit of a published level
     auto id = kv.find("ID");
     auto in_ = kv.find("IN");
-    if (id == kv.end() || in_ == kv.end()) return;
+    if (id == kv.end() || in_ == kv.end()) {
+        log << "Level without names in levels dir: " << path << "\n";
+        return false;
+    }
     // Both names become file names (the proof, the save point).
     if (!is_plain_name(id->second) || (!in_->second.empty() && !is_plain_name(in_->second))) {
         log << "Bad level name in levels dir: " << path << "\n";
-        return;
+        return false;
     }
     auto pn = kv.find("PN");
     LocalLevel level{id->second, in_->second, path, pn != kv.end() ? pn->second : "Untitled"};
     auto& all = LocalLevel::list();
     log << int(all.size()) << ": IN=" << level.instance << " ID=" << level.identity << " " << path << "\n";
     all.push_back(std::move(level));
+    return true;
+}
+
+// A file system keeps times in coarse steps: a change within this much of a
+// scan may carry the time the scan saw, so such a time is not relied on.
+constexpr auto time_step = std::chrono::milliseconds(50);
+
+// A folder or file as a scan saw it; a missing one has no time.
+struct Stamp {
+    bool present = false;
+    fs::file_time_type time{};
+    std::uintmax_t size = 0;
+    bool operator==(const Stamp&) const = default;
+};
+
+Stamp stamp_of(const fs::path& path) {
+    std::error_code ec;
+    Stamp s{true, fs::last_write_time(path, ec), 0};
+    if (ec) return {};
+    s.size = fs::is_regular_file(path, ec) ? fs::file_size(path, ec) : 0;
+    return s;
+}
+
+bool settled(const Stamp& s, fs::file_time_type scan_start) { return !s.present || s.time + time_step < scan_start; }
+
+// The scan that found the list: its folders as they were. A list that came
+// out empty is not scanned again until one of them changes.
+struct Scan {
+    std::vector<std::pair<fs::path, Stamp>> folders;
+    bool trusted = false;  // no folder changed within a time step of it
+};
+Scan last_scan;
+
+// Files left in the folders without being listed, as they were when read:
+// later scans pass them unread (and unlogged) until they change.
+std::map<fs::path, Stamp> unlisted;
+
+std::vector<std::pair<fs::path, Stamp>> folder_stamps() {
+    std::vector<std::pair<fs::path, Stamp>> stamps;
+    for (const fs::path& dir : {cache_levels_dir(), levels_dir()}) stamps.emplace_back(dir, stamp_of(dir));
+    return stamps;
 }
 
 }  // namespace
@@ -95,9 +145,14 @@ std::vector<LocalLevel>& LocalLevel::list() {
 
 void LocalLevel::refresh() {
     list().clear();
+    make_user_folder(levels_dir());
+    const fs::file_time_type start = fs::file_time_type::clock::now();
+    // Stamped before reading: a change during the scan brings another.
+    last_scan.folders = folder_stamps();
+    last_scan.trusted = std::all_of(last_scan.folders.begin(), last_scan.folders.end(),
+                                    [&](const auto& f) { return settled(f.second, start); });
     std::error_code ec;
-    fs::create_directories(levels_dir(), ec);
-    for (const fs::path& dir : {cache_levels_dir(), levels_dir()}) {
+    for (const auto& [dir, _] : last_scan.folders) {
         fs::directory_iterator it(dir, ec), end;
         if (ec) continue;  // a missing folder holds nothing
         for (; it != end; it.increment(ec)) {
@@ -105,13 +160,22 @@ void LocalLevel::refresh() {
             // unfinished writes, no files kept aside, nothing hidden.
             const fs::path& p = it->path();
             if (!is_plain_name(p.filename().string())) continue;
-            refresh_path(p);
+            const Stamp seen = stamp_of(p);
+            if (auto known = unlisted.find(p); known != unlisted.end() && known->second == seen) continue;
+            unlisted.erase(p);
+            if (!refresh_path(p) && settled(seen, start)) unlisted.emplace(p, seen);
         }
     }
 }
 
+void LocalLevel::forget_scans() {
+    list().clear();
+    last_scan = {};
+    unlisted.clear();
+}
+
 int LocalLevel::count() {
-    if (list().empty()) refresh();
+    if (list().empty() && !(last_scan.trusted && last_scan.folders == folder_stamps())) refresh();
     return int(list().size());
 }
 
@@ -201,8 +265,7 @@ LocalEdit& LocalEdit::get(int index) {
 
 fs::path LocalEdit::edits_path() {
     const fs::path dir = system::get_user_dir() / "Edits";
-    std::error_code ec;
-    fs::create_directories(dir, ec);
+    make_user_folder(dir);
     return dir;
 }
 

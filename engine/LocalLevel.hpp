@@ -26,8 +26,14 @@ public:
     // The levels of the last scan, in folder order: the older cache levels
     // folder first, then the levels folder. Every rescan may renumber them.
     static std::vector<LocalLevel>& list();
+    // Scans both folders. A file that stays unlisted (a local edit, a level
+    // of a newer version, one whose names cannot be file names) is read and
+    // logged once: later scans pass it until it changes.
     static void refresh();
-    // The number of levels; an empty list is rescanned first.
+    // Forgets the list, the last scan and the unlisted files, as at start-up (tests).
+    static void forget_scans();
+    // The number of levels. An empty list is rescanned first, but only when
+    // a folder changed since the scan that found it empty.
     static int count();
     // The own level with that index; an index outside the list ends the
     // program with status 1.
