@@ -58,6 +58,10 @@ public:
             HTTP::Request r = HTTP::get(url.c_str(), progress, limit);
             return UpdateTransport::Reply{r.status, std::move(r.body)};
         };
+        t.download = [](const std::string& url, const UpdateTransport::Progress& progress, std::uint64_t limit,
+                        UpdateTransport::Sink sink) {
+            return UpdateTransport::Reply{HTTP::get(url.c_str(), progress, limit, std::move(sink)).status, {}};
+        };
         t.cancel_all = [] { HTTP::cancel_all(); };
         t.process = [] { HTTP::process(); };
         return true;

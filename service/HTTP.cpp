@@ -36,6 +36,8 @@ struct Transfer {
     bool refused = false;      // an address that is not followed: fails in the next pump
     bool overflowed = false;   // the body passed its limit
     std::uint64_t limit = 0;
+    Sink sink;                 // takes the body instead of request.body when set
+    std::uint64_t sunk = 0;    // bytes handed to the sink
 };
 
 CURLM* curlm = nullptr;
@@ -66,10 +68,14 @@ size_t write_function(char* data, size_t size, size_t count, void* user) {
     Transfer* t = find(user);
     if (!t) return n;
     Request& r = t->request;
-    if (t->overflowed || r.body.size() + n > t->limit) {
+    if (t->overflowed || (t->sink ? t->sunk : r.body.size()) + n > t->limit) {
         // Returning less than was given makes libcurl end the transfer.
         t->overflowed = true;
         return 0;
+    }
+    if (t->sink) {
+        t->sunk += n;
+        return t->sink(data, n) ? n : 0;
     }
     if (!r.length_known) {
         curl_off_t length = -1;
@@ -152,7 +158,7 @@ curl_slist* headers_with(const char* extra) {
 // thread's pump hands handles to the multi handle, so the multi handle is
 // never driven by two threads at once.
 void* dispatch(CURL* h, curl_slist* headers, const char* url, Progress progress, Callback done,
-               std::uint64_t limit = 0) {
+               std::uint64_t limit = 0, Sink sink = {}) {
     curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers);
     std::lock_guard<std::mutex> lock(mutex);
     Transfer t;
@@ -163,6 +169,7 @@ void* dispatch(CURL* h, curl_slist* headers, const char* url, Progress progress,
     t.headers = headers;
     t.limit = limit ? limit : current_limits.body;
     curl_easy_setopt(h, CURLOPT_TIMEOUT, current_limits.deadline(t.limit));
+    t.sink = std::move(sink);
     t.refused = !is_allowed_url(url);
     // A refused transfer never joins the multi handle; the pump fails it.
     t.joined = t.refused;
@@ -298,10 +305,10 @@ void* get(const char* url, Callback done) { return get(url, Progress(), std::mov
 
 namespace {
 
-void* get_limited(const char* url, Progress progress, Callback done, std::uint64_t limit) {
+void* get_limited(const char* url, Progress progress, Callback done, std::uint64_t limit, Sink sink = {}) {
     if (complete_offline(done)) return nullptr;
     CURL* h = create_handle(url);
-    return dispatch(h, headers_with(nullptr), url, std::move(progress), std::move(done), limit);
+    return dispatch(h, headers_with(nullptr), url, std::move(progress), std::move(done), limit, std::move(sink));
 }
 
 }  // namespace
@@ -363,7 +370,9 @@ void* download_file(const char* url, const std::filesystem::path& path, Progress
     });
 }
 
-Request get(const char* url, Progress progress, std::uint64_t limit) {
+Request get(const char* url, Progress progress, std::uint64_t limit) { return get(url, std::move(progress), limit, {}); }
+
+Request get(const char* url, Progress progress, std::uint64_t limit, Sink sink) {
     std::mutex m;
     std::condition_variable cv;
     bool finished = false;
@@ -376,7 +385,7 @@ Request get(const char* url, Progress progress, std::uint64_t limit) {
             finished = true;
             cv.notify_all();
         },
-        limit);
+        limit, std::move(sink));
     std::unique_lock<std::mutex> lock(m);
     cv.wait(lock, [&] { return finished; });
     return result;

@@ -54,6 +54,12 @@ void* download_file(const char* url, const std::filesystem::path& path, Progress
 // other than the main thread: the main thread's pump completes it. A
 // non-zero `limit` replaces the transfer's body limit.
 Request get(const char* url, Progress progress, std::uint64_t limit = 0);
+// Where a body goes as it arrives instead of into memory (an update archive
+// of hundreds of MiB): false when it could not take the bytes, which fails
+// the transfer.
+using Sink = std::function<bool(const char* data, std::size_t n)>;
+// As the GET above, the body handed to `sink` (and the reply's left empty).
+Request get(const char* url, Progress progress, std::uint64_t limit, Sink sink);
 
 // What a reply may cost. A body larger than its transfer's limit, a server
 // that does not connect within `connect` seconds, one that sends less than a

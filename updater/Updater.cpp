@@ -1,7 +1,11 @@
 #include "updater/Updater.hpp"
 
+#include <fcntl.h>
 #include <pthread.h>
 #include <sodium.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <syslog.h>
 #include <unistd.h>
 #include <linux/close_range.h>
@@ -12,8 +16,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <stdexcept>
 #include <system_error>
 
 #include "updater/Signing.hpp"
@@ -28,22 +30,6 @@ namespace fs = std::filesystem;
 namespace {
 
 using update_signing::from_hex;
-
-// The body written whole: a temporary file in the same folder, then renamed.
-void write_whole(const fs::path& path, const std::string& bytes) {
-    fs::create_directories(path.parent_path());
-    fs::path temp = path;
-    temp += ".part";
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out) {
-        std::error_code ec;
-        fs::remove(temp, ec);
-        throw std::runtime_error("Could not write " + path.string());
-    }
-    fs::rename(temp, path);
-}
 
 std::uint32_t le(const std::string& s, std::size_t at, int bytes) {
     std::uint32_t v = 0;
@@ -102,25 +88,38 @@ bool is_safe_entry_name(const std::string& name) {
     return true;
 }
 
-bool list_zip(const std::string& bytes, std::vector<ZipEntry>& entries) {
+namespace {
+
+constexpr std::size_t zip_end_record = 22;
+constexpr std::size_t zip_max_comment = 65535;
+
+// Where the end record starts: at the end, after a comment of at most 65535
+// bytes; npos when there is none.
+std::size_t find_zip_end(const std::string& bytes) {
+    if (bytes.size() < zip_end_record) return std::string::npos;
+    const std::size_t lowest =
+        bytes.size() >= zip_end_record + zip_max_comment ? bytes.size() - zip_end_record - zip_max_comment : 0;
+    for (std::size_t at = bytes.size() - zip_end_record + 1; at-- > lowest;)
+        if (le(bytes, at, 4) == 0x06054b50) return at;
+    return std::string::npos;
+}
+
+}  // namespace
+
+bool list_zip(const std::string& bytes, std::vector<ZipEntry>& entries) { return list_zip_tail(bytes, 0, entries); }
+
+bool list_zip_tail(const std::string& bytes, std::uint64_t base, std::vector<ZipEntry>& entries) {
     entries.clear();
-    constexpr std::size_t kEnd = 22, kHeader = 46;
-    if (bytes.size() < kEnd) return false;
-    // The end record sits at the end, after a comment of at most 65535 bytes.
-    std::size_t end = std::string::npos;
-    const std::size_t lowest = bytes.size() >= kEnd + 65535 ? bytes.size() - kEnd - 65535 : 0;
-    for (std::size_t at = bytes.size() - kEnd + 1; at-- > lowest;) {
-        if (le(bytes, at, 4) == 0x06054b50) {
-            end = at;
-            break;
-        }
-    }
+    constexpr std::size_t kHeader = 46;
+    const std::size_t end = find_zip_end(bytes);
     if (end == std::string::npos) return false;
     const std::uint32_t count = le(bytes, end + 10, 2);
     const std::uint32_t size = le(bytes, end + 12, 4);
     const std::uint32_t offset = le(bytes, end + 16, 4);
-    if (count == 0xFFFF || offset == 0xFFFFFFFF || std::size_t(offset) + size > end) return false;
-    std::size_t at = offset;
+    if (count == 0xFFFF || offset == 0xFFFFFFFF || offset < base) return false;
+    const std::size_t start = std::size_t(offset - base);
+    if (start + size > end) return false;
+    std::size_t at = start;
     for (std::uint32_t i = 0; i < count; ++i) {
         if (at + kHeader > end || le(bytes, at, 4) != 0x02014b50) return false;
         const std::uint32_t made_by_host = le(bytes, at + 5, 1);
@@ -150,6 +149,105 @@ bool verify_archive(const std::string& bytes, const std::string& sha256_hex, con
                                        key.data()) == 0;
 }
 
+namespace {
+
+// Closes the descriptor when it goes.
+struct Descriptor {
+    int fd;
+    ~Descriptor() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+bool read_at(int fd, std::uint64_t at, std::size_t n, std::string& out) {
+    out.resize(n);
+    std::size_t got = 0;
+    while (got < n) {
+        const ssize_t r = ::pread(fd, out.data() + got, n - got, off_t(at + got));
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) return false;
+        got += std::size_t(r);
+    }
+    return true;
+}
+
+// Far above the central directory of any install folder.
+constexpr std::uint64_t max_zip_directory = 64u << 20;
+
+// An update's signature is a plain Ed25519 signature of the whole archive
+// (crypto_sign_detached, as the release tool makes it). Its check hashes the
+// message inside libsodium with nothing to feed it piece by piece, and the
+// pre-hashed variant (crypto_sign_ed25519ph) does not accept these
+// signatures; so the check needs the archive as one block of memory. The
+// file is mapped, not read: but every mapped page the check touches counts
+// in the resident memory of the process that maps it until the system
+// reclaims it. So a child process maps it, checks and exits: the program's
+// own memory never holds the archive, whatever its size. The child calls
+// only mmap and libsodium's check, which takes no lock and allocates
+// nothing: safe after fork in a program with threads.
+bool signature_matches(int fd, std::uint64_t size, const unsigned char* signature, const unsigned char* key) {
+    const pid_t child = ::fork();
+    if (child < 0) return false;
+    if (child == 0) {
+        const unsigned char* bytes = nullptr;
+        if (size > 0) {
+            void* mapped = ::mmap(nullptr, std::size_t(size), PROT_READ, MAP_PRIVATE, fd, 0);
+            if (mapped == MAP_FAILED) ::_exit(2);
+            ::madvise(mapped, std::size_t(size), MADV_SEQUENTIAL);
+            bytes = static_cast<const unsigned char*>(mapped);
+        }
+        ::_exit(crypto_sign_verify_detached(signature, bytes, size, key) == 0 ? 0 : 1);
+    }
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0)
+        if (errno != EINTR) return false;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+}  // namespace
+
+bool verify_archive_file(const fs::path& archive, const std::string& sha256_hex, const std::string& signature_hex,
+                         const std::array<unsigned char, 32>& key) {
+    if (sodium_init() < 0) return false;
+    unsigned char want[crypto_hash_sha256_BYTES], got[crypto_hash_sha256_BYTES];
+    unsigned char signature[crypto_sign_BYTES];
+    if (!from_hex(sha256_hex, want, sizeof want) || !from_hex(signature_hex, signature, sizeof signature)) return false;
+    const Descriptor file{::open(archive.c_str(), O_RDONLY | O_CLOEXEC)};
+    struct stat st {};
+    if (file.fd < 0 || ::fstat(file.fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    crypto_hash_sha256_state state;
+    crypto_hash_sha256_init(&state);
+    std::vector<unsigned char> chunk(64 << 10);
+    for (;;) {
+        const ssize_t n = ::read(file.fd, chunk.data(), chunk.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        if (n == 0) break;
+        crypto_hash_sha256_update(&state, chunk.data(), std::size_t(n));
+    }
+    crypto_hash_sha256_final(&state, got);
+    if (sodium_memcmp(want, got, sizeof got) != 0) return false;
+    return signature_matches(file.fd, std::uint64_t(st.st_size), signature, key.data());
+}
+
+bool list_zip_file(const fs::path& archive, std::vector<ZipEntry>& entries) {
+    entries.clear();
+    const Descriptor file{::open(archive.c_str(), O_RDONLY | O_CLOEXEC)};
+    struct stat st {};
+    if (file.fd < 0 || ::fstat(file.fd, &st) != 0) return false;
+    const std::uint64_t size = std::uint64_t(st.st_size);
+    const std::uint64_t tail_size = std::min<std::uint64_t>(size, zip_end_record + zip_max_comment);
+    std::string tail;
+    if (!read_at(file.fd, size - tail_size, std::size_t(tail_size), tail)) return false;
+    const std::size_t end = find_zip_end(tail);
+    if (end == std::string::npos) return false;
+    // From the central directory on: all that the listing reads.
+    const std::uint64_t offset = le(tail, end + 16, 4);
+    if (offset >= size || size - offset > max_zip_directory) return false;
+    std::string rest;
+    return read_at(file.fd, offset, std::size_t(size - offset), rest) && list_zip_tail(rest, offset, entries);
+}
+
 bool Unzip(const fs::path& archive, const fs::path& folder) {
     return run_tool("/usr/bin/unzip", {"unzip", "-n", "-q", "-d", folder.string(), archive.string()}, "unzip",
                     "Unzip failed");
@@ -170,6 +268,7 @@ void Master::main() {
         message = std::move(text);
         state = 6;
     };
+    remove_leftovers();
     try {
         do_logic();
     } catch (const Error& e) {
@@ -181,7 +280,17 @@ void Master::main() {
     } catch (const std::exception& e) {
         fail(4, e.what());
     }
+    // A failed update leaves nothing of itself.
+    if (state == 6) remove_leftovers();
     done = true;
+}
+
+void Master::remove_leftovers() const {
+    std::error_code ec;
+    for (fs::directory_iterator it(temp_dir, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code removed;
+        fs::remove_all(it->path(), removed);
+    }
 }
 
 void Master::check_stop() const {
@@ -215,19 +324,49 @@ void Master::download_and_parse_appcast() {
     appcast.parse(body.data(), body.size());
 }
 
+UpdateTransport::Progress Master::progress() {
+    return [this](int received, int total) {
+        std::lock_guard<std::mutex> lock(mutex);
+        bytes_done = received;
+        bytes_total = total;
+    };
+}
+
 std::string Master::download_bytes(const std::string& url, std::uint64_t limit) {
     check_stop();
-    UpdateTransport::Reply reply = transport.get(
-        url,
-        [this](int received, int total) {
-            std::lock_guard<std::mutex> lock(mutex);
-            bytes_done = received;
-            bytes_total = total;
-        },
-        limit);
+    UpdateTransport::Reply reply = transport.get(url, progress(), limit);
     if (reply.status == 0) throw Error{1, "Could not contact the server."};
     if (reply.status < 200 || reply.status > 299) throw reply.status;
     return std::move(reply.body);
+}
+
+void Master::download_to_file(const std::string& url, std::uint64_t size, const fs::path& file) {
+    check_stop();
+    if (!transport.download) throw Error{1, "Could not contact the server."};
+    const Descriptor out{::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600)};
+    if (out.fd < 0) throw Error{4, "Could not write " + file.string()};
+    std::uint64_t written = 0;
+    bool write_failed = false;
+    // The transport's pump calls the sink while this thread waits for the reply.
+    const UpdateTransport::Reply reply =
+        transport.download(url, progress(), size, [&](const char* data, std::size_t n) {
+            while (n > 0) {
+                const ssize_t w = ::write(out.fd, data, n);
+                if (w < 0 && errno == EINTR) continue;
+                if (w <= 0) {
+                    write_failed = true;
+                    return false;
+                }
+                data += w;
+                n -= std::size_t(w);
+                written += std::uint64_t(w);
+            }
+            return true;
+        });
+    if (write_failed) throw Error{4, "Could not write " + file.string()};
+    if (reply.status == 0) throw Error{1, "Could not contact the server."};
+    if (reply.status < 200 || reply.status > 299) throw reply.status;
+    if (written != size) throw Error{2, "Download failed (size)"};
 }
 
 void Master::download_and_extract_fullzip() {
@@ -240,17 +379,18 @@ void Master::download_and_extract_fullzip() {
     // The feed's size word bounds the download: a server cannot feed more.
     if (zip.size == 0 || zip.size > max_archive_bytes) throw Error{4, "Bad size in the update feed"};
 
-    const std::string bytes = download_bytes(zip.url, zip.size);
-    if (bytes.size() != zip.size) throw Error{2, "Download failed (size)"};
+    // Streamed to a file and checked there: the program never holds the
+    // archive in memory. What fails from here is removed (main).
+    fs::create_directories(temp_dir);
+    download_to_file(zip.url, zip.size, archive);
     check_stop();
-    if (!verify_archive(bytes, zip.sha256, zip.signature, public_key))
+    if (!verify_archive_file(archive, zip.sha256, zip.signature, public_key))
         throw Error{4, "The update failed its signature check"};
     std::vector<ZipEntry> entries;
-    if (!list_zip(bytes, entries)) throw Error{3, "Unzip failed"};
+    if (!list_zip_file(archive, entries)) throw Error{3, "Unzip failed"};
     for (const ZipEntry& e : entries) {
         if (e.link || !is_safe_entry_name(e.name)) throw Error{3, "Unsafe entry in the update: " + e.name};
     }
-    write_whole(archive, bytes);
     check_stop();
 
     set_state(3);
@@ -263,6 +403,8 @@ void Master::download_and_extract_fullzip() {
     for (const fs::directory_entry& e : fs::recursive_directory_iterator(extract_dir)) {
         if (e.is_symlink()) throw Error{3, "Unsafe entry in the update: " + e.path().filename().string()};
     }
+    // Unpacked, the archive has served.
+    fs::remove(archive);
 }
 
 void Master::prepare_to_install() {
@@ -352,6 +494,7 @@ void Install(const fs::path& extracted, const fs::path& target, const fs::path& 
         }
         move_into_place(extracted, target);
         if (outside) replace_program(target / g_update_program, program);
+        fs::remove(extracted.parent_path(), ec);  // only when empty
     } catch (const std::exception& e) {
         if (moved_old) {
             if (fs::exists(target, ec)) fs::remove_all(target, ec);

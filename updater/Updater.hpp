@@ -24,8 +24,14 @@ struct UpdateTransport {
         std::string body;
     };
     using Progress = std::function<void(int received, int total)>;
+    // Takes a body's bytes as they arrive; false fails the transfer.
+    using Sink = std::function<bool(const char* data, std::size_t n)>;
     // A reply longer than `limit` bytes fails (status 0).
     std::function<Reply(const std::string& url, Progress progress, std::uint64_t limit)> get;
+    // As get, the body handed to the sink as it arrives (the reply's body
+    // stays empty): an archive is never held in memory. Unset, every
+    // download is unreachable.
+    std::function<Reply(const std::string& url, Progress progress, std::uint64_t limit, Sink sink)> download;
     std::function<void()> cancel_all;
     std::function<void()> process;
 };
@@ -78,13 +84,21 @@ public:
     void do_logic();
     void download_and_parse_appcast();
     std::string download_bytes(const std::string& url, std::uint64_t limit);
+    // Streams the archive to `file` (made anew); its size must be `size`.
+    void download_to_file(const std::string& url, std::uint64_t size, const std::filesystem::path& file);
     // Ends the work with code 1 once the page has asked it to stop.
     void check_stop() const;
     void download_and_extract_fullzip();
     void prepare_to_install();
+    // Empties the download folder of what an earlier run left (a download cut
+    // short, an archive or unpacked copy of an update that was installed or
+    // given up).
+    void remove_leftovers() const;
 
 protected:
     void set_state(int s);
+    // Keeps bytes_done and bytes_total up to date.
+    UpdateTransport::Progress progress();
 };
 
 class Updater : public Master {
@@ -113,6 +127,7 @@ inline constexpr std::uint64_t max_archive_bytes = 512u << 20;
 bool Unzip(const std::filesystem::path& archive, const std::filesystem::path& folder);
 // Replaces `target` with `extracted` and relaunches; returns only when the
 // install failed and was rolled back, or the relaunch failed after system.exit.
+// The folder `extracted` was unpacked in goes too once nothing else is in it.
 // When `program` (the running program) lies outside `target`, as in a
 // bin/ + share/ install, it is replaced by the new copy's program too, and
 // it is what is started; otherwise the program in `target` is.
@@ -126,6 +141,11 @@ struct ZipEntry {
     bool link = false;
 };
 bool list_zip(const std::string& bytes, std::vector<ZipEntry>& entries);
+// The same for the archive's last bytes, from file offset `base` to its end
+// (the central directory and the end record need no more).
+bool list_zip_tail(const std::string& tail, std::uint64_t base, std::vector<ZipEntry>& entries);
+// The same for an archive file; only its central directory is read.
+bool list_zip_file(const std::filesystem::path& archive, std::vector<ZipEntry>& entries);
 // A name that stays inside the folder it is unpacked into: relative, no
 // "..", no backslash, no zero byte.
 bool is_safe_entry_name(const std::string& name);
@@ -133,3 +153,7 @@ bool is_safe_entry_name(const std::string& name);
 // Ed25519 signature made with the key.
 bool verify_archive(const std::string& bytes, const std::string& sha256_hex, const std::string& signature_hex,
                     const std::array<unsigned char, 32>& key);
+// The same for an archive file, with no more than a few pages of the
+// program's memory whatever its size (see Updater.cpp).
+bool verify_archive_file(const std::filesystem::path& archive, const std::string& sha256_hex,
+                         const std::string& signature_hex, const std::array<unsigned char, 32>& key);

@@ -253,6 +253,37 @@ TEST_F(HTTPTest, BlockingGetOnAWorkerIsCompletedByTheMainPump) {
     EXPECT_EQ(result.url, server.url("/feed"));
 }
 
+// A body handed to a sink as it arrives (an update archive) is never
+// gathered in the reply; the body limit counts what the sink took.
+TEST_F(HTTPTest, ABlockingGetWithASinkHandsTheBodyOverAsItArrives) {
+    const std::string body(300000, 'b');
+    server.route("GET", "/archive", 200, body);
+    for (const std::uint64_t limit : {std::uint64_t(body.size()), std::uint64_t(body.size() - 1)}) {
+        SCOPED_TRACE(limit);
+        std::atomic<bool> finished{false};
+        HTTP::Request result;
+        std::string sunk;
+        std::thread worker([&] {
+            result = HTTP::get(server.url("/archive").c_str(), [](int, int) {}, limit, [&](const char* data, std::size_t n) {
+                sunk.append(data, n);
+                return true;
+            });
+            finished = true;
+        });
+        const bool ok = pump_until([&] { return finished.load(); });
+        worker.join();
+        ASSERT_TRUE(ok);
+        EXPECT_EQ(result.body, "");
+        if (limit == body.size()) {
+            EXPECT_EQ(result.status, 200);
+            EXPECT_EQ(sunk, body);
+        } else {
+            EXPECT_EQ(result.status, 0) << "over its limit";
+            EXPECT_LE(sunk.size(), limit);
+        }
+    }
+}
+
 TEST_F(HTTPTest, CancelAllReleasesAWaitingWorker) {
     server.route("GET", "/stuck", Reply{200, "never seen", {}, false, 500});
     std::atomic<bool> finished{false};

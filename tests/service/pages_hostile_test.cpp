@@ -223,6 +223,10 @@ protected:
             HTTP::Request r = HTTP::get(url.c_str(), p, limit);
             return UpdateTransport::Reply{r.status, std::move(r.body)};
         };
+        u->transport.download = [](const std::string& url, const UpdateTransport::Progress& p, std::uint64_t limit,
+                                   UpdateTransport::Sink sink) {
+            return UpdateTransport::Reply{HTTP::get(url.c_str(), p, limit, std::move(sink)).status, {}};
+        };
         u->transport.cancel_all = [] { HTTP::cancel_all(); };
         u->transport.process = [] { HTTP::process(); };
         u->current_version = "2.2.5";

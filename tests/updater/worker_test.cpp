@@ -9,8 +9,10 @@
 #include <syslog.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
@@ -90,8 +92,10 @@ public:
     UpdateTransport bind() {
         UpdateTransport t;
         t.get = [this](const std::string& url, UpdateTransport::Progress progress, std::uint64_t limit) {
-            return get(url, progress, limit);
+            return get(url, progress, limit, {});
         };
+        t.download = [this](const std::string& url, UpdateTransport::Progress progress, std::uint64_t limit,
+                            UpdateTransport::Sink sink) { return get(url, progress, limit, std::move(sink)); };
         t.cancel_all = [this] {
             std::lock_guard<std::mutex> lock(mutex_);
             cancel_ = true;
@@ -126,12 +130,14 @@ private:
         std::string url;
         UpdateTransport::Progress progress;
         std::uint64_t limit = 0;
+        UpdateTransport::Sink sink;  // set: the body goes there as it arrives
         UpdateTransport::Reply reply;
         bool finished = false;
     };
 
-    UpdateTransport::Reply get(const std::string& url, UpdateTransport::Progress progress, std::uint64_t limit) {
-        Pending p{url, progress, limit, {}, false};
+    UpdateTransport::Reply get(const std::string& url, UpdateTransport::Progress progress, std::uint64_t limit,
+                               UpdateTransport::Sink sink) {
+        Pending p{url, progress, limit, std::move(sink), {}, false};
         std::unique_lock<std::mutex> lock(mutex_);
         queue_.push_back(&p);
         done_.wait(lock, [&] { return p.finished; });
@@ -142,12 +148,21 @@ private:
         const std::size_t slash = p.url.find('/', 7);  // after "http://"
         httplib::Client client(p.url.substr(0, slash));
         client.set_connection_timeout(2);
-        auto res = client.Get(p.url.substr(slash));
-        if (!res) return;
-        if (p.limit && res->body.size() > p.limit) return;  // the transport fails a reply over its limit
+        // The transport fails a reply over its limit.
+        std::uint64_t received = 0;
+        auto res = client.Get(p.url.substr(slash), [&](const char* data, std::size_t n) {
+            received += n;
+            if (p.limit && received > p.limit) return false;
+            if (p.sink) return p.sink(data, n);
+            p.reply.body.append(data, n);
+            return true;
+        });
+        if (!res) {
+            p.reply.body.clear();
+            return;
+        }
         p.reply.status = res->status;
-        p.reply.body = res->body;
-        p.progress(static_cast<int>(res->body.size()), static_cast<int>(res->body.size()));
+        p.progress(static_cast<int>(received), static_cast<int>(received));
     }
 
     std::mutex mutex_;
@@ -155,6 +170,21 @@ private:
     std::deque<Pending*> queue_;
     bool cancel_ = false;
 };
+
+// The bytes of the large archive at `offset`, made as they are served.
+void big_bytes(std::uint64_t offset, char* out, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<char>(((offset + i) * 2654435761u) >> 13);
+}
+
+// The process's peak resident memory (kB), after resetting it to the
+// present figure when `reset` is set.
+long peak_kb(bool reset = false) {
+    if (reset) std::ofstream("/proc/self/clear_refs") << "5";
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+    return -1;
+}
 
 // ---- the fixture --------------------------------------------------------------------
 
@@ -166,6 +196,7 @@ protected:
     std::mutex routes_mutex;
     std::map<std::string, std::pair<int, std::string>> routes;  // path -> status, body
     std::vector<std::string> requested;
+    std::uint64_t big_size = 0;  // the size of "/big.zip", made as it is sent (big_bytes)
     PumpTransport pump;
     unsigned char pk[crypto_sign_PUBLICKEYBYTES], sk[crypto_sign_SECRETKEYBYTES];
     fs::path root = fs::path(std::getenv("HOME")) / "update";
@@ -178,6 +209,15 @@ protected:
         server.Get(".*", [this](const httplib::Request& req, httplib::Response& res) {
             std::lock_guard<std::mutex> lock(routes_mutex);
             requested.push_back(req.path);
+            if (req.path == "/big.zip" && big_size > 0) {
+                res.set_content_provider(big_size, "application/octet-stream",
+                                         [](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                                             std::string chunk(std::min<std::size_t>(length, 64 << 10), '\0');
+                                             big_bytes(offset, chunk.data(), chunk.size());
+                                             return sink.write(chunk.data(), chunk.size());
+                                         });
+                return;
+            }
             auto r = routes.find(req.path);
             if (r == routes.end()) {
                 res.status = 404;
@@ -266,7 +306,7 @@ TEST_F(WorkerTest, ANewerArchiveIsCheckedUnpackedAndReady) {
     auto u = make();
     run(*u);
     expect(*u, {4, 0, ""});
-    EXPECT_TRUE(fs::is_regular_file(root / "cache/2.3.0.zip"));
+    EXPECT_FALSE(fs::exists(root / "cache/2.3.0.zip")) << "unpacked, the archive has served";
     EXPECT_EQ(u->extract_dir, root / "cache/2.3.0");
     EXPECT_EQ(u->extracted_app_dir, root / "cache/2.3.0/Dromquilex");
     EXPECT_EQ(u->install_app_dir, root / "Dromquilex");
@@ -357,11 +397,58 @@ TEST_F(WorkerTest, FailuresEndInStateSixWithTheirCodeAndText) {
         auto u = make();
         run(*u);
         expect(*u, c.outcome);
-        if (c.outcome.state == 6 && c.outcome.code == 4 && c.outcome.message != "The update does not match the install folder")
-            EXPECT_FALSE(fs::exists(root / "cache")) << "nothing is written before the archive checks out";
+        if (c.outcome.state == 6)
+            EXPECT_TRUE(!fs::exists(root / "cache") || fs::is_empty(root / "cache")) << "a failed update leaves nothing";
         EXPECT_FALSE(fs::exists(root / "evil"));
         EXPECT_FALSE(fs::exists(root.parent_path() / "x.zip"));
     }
+}
+
+// The archive goes to a file as it arrives and is checked there: the
+// program's peak memory stays near its idle figure whatever the size.
+TEST_F(WorkerTest, ALargeArchiveIsStreamedToAFileAndCheckedThere) {
+    constexpr std::uint64_t size = 64u << 20;
+    std::string digest, signature;
+    {
+        std::string bytes(size, '\0');
+        big_bytes(0, bytes.data(), bytes.size());
+        unsigned char d[crypto_hash_sha256_BYTES], sig[crypto_sign_BYTES];
+        crypto_hash_sha256(d, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+        crypto_sign_detached(sig, nullptr, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), sk);
+        digest = hex(d, sizeof d);
+        signature = hex(sig, sizeof sig);
+    }
+    big_size = size;
+    // Signed, but no zip: the update ends at the listing of its entries,
+    // after the signature check passed.
+    serve("/updates", 200,
+          "version 2.3.0 linux " + std::to_string(size) + " " + url("/big.zip") + " " + digest + " " + signature + "\n");
+    auto u = make();
+    const long idle = peak_kb(true);
+    run(*u);
+    const long peak = peak_kb();
+    expect(*u, {6, 3, "Unzip failed"});
+    {
+        std::lock_guard<std::mutex> lock(u->mutex);
+        EXPECT_EQ(u->bytes_done, static_cast<int>(size));
+    }
+    EXPECT_TRUE(fs::is_empty(root / "cache")) << "a failed update leaves nothing";
+#if !defined(__SANITIZE_ADDRESS__)
+    // (The address sanitizer keeps freed blocks resident for a while.)
+    EXPECT_LT(peak - idle, 16 << 10) << "kB above the idle figure, for an archive of 64 MiB";
+#endif
+    std::printf("peak %ld kB above the idle %ld kB for %llu MiB\n", peak - idle, idle,
+                static_cast<unsigned long long>(size >> 20));
+}
+
+TEST_F(WorkerTest, WhatAnEarlierRunLeftInTheDownloadFolderIsRemoved) {
+    fs::create_directories(root / "cache/2.2.9/Dromquilex");
+    std::ofstream(root / "cache/2.2.9.zip") << "an archive";
+    std::ofstream(root / "cache/2.2.9/Dromquilex/dromquilex") << "a program";
+    auto u = make();
+    run(*u);
+    expect(*u, {5, 0, ""});
+    EXPECT_TRUE(fs::is_empty(root / "cache"));
 }
 
 TEST_F(WorkerTest, AFeedWithALongPatchChainIsReadPromptly) {
@@ -455,7 +542,7 @@ TEST_F(InstallTest, TheNewCopyReplacesTheOldAndIsStarted) {
     EXPECT_EQ(slurp(root / "started"), (target / "dromquilex").string() + " 0\n");
     EXPECT_EQ(slurp(target / "new.txt"), "new");
     EXPECT_FALSE(fs::exists(target / "old.txt"));
-    EXPECT_FALSE(fs::exists(extracted));
+    EXPECT_FALSE(fs::exists(extracted.parent_path())) << "nor is the folder it was unpacked in left";
     EXPECT_FALSE(fs::exists(root / "Dromquilex.old")) << "the old copy goes once the new one is in place";
     EXPECT_EQ(slurp(root / "log"), std::to_string(LOG_INFO) + " Updater: Restarting to finish update\n" +
                                        std::to_string(LOG_INFO) + " Updater: About to open " + target.string() + "\n");
