@@ -208,6 +208,8 @@ LevelCheck check_level(const std::string& text, int level_number, const SearchLi
     add_kinds(level.map.get(), check.kinds);
     const std::vector<Move> solution = parse_moves(moves_text);
     check.solution_moves = count_moves(solution);
+    if (own != level.entrance_solutions.end() && !level.solution.empty())
+        check.own_start_moves = count_moves(parse_moves(level.solution));
 
     // The start, after the level's scripts, as the game starts it.
     Game game;
@@ -218,6 +220,9 @@ LevelCheck check_level(const std::string& text, int level_number, const SearchLi
     const Key start_key = key_of(start, game.get_map());
     add_kinds(game.get_map(), check.kinds);
     count_room(game.get_map(), check);
+    // A win that leaves this kind on the map leaves the site's hard ball.
+    const Archetype* hard_ball = Archetype::find("Hardball");
+    if (hard_ball && !MapUtils::has(game.get_map(), hard_ball)) hard_ball = nullptr;
     // Asked of the start: at the end of the solution its items may be used up.
     const int moves = has_items(game.get_map()) ? int(k_moves.size()) : k_moves_without_items;
 
@@ -237,7 +242,7 @@ LevelCheck check_level(const std::string& text, int level_number, const SearchLi
     std::vector<State> pending(1, start);  // states not yet expanded
     std::unordered_map<Key, int, KeyHash> seen{{start_key, 0}};
     std::deque<int> queue{0};
-    int first_win = -1;
+    int first_win = -1, first_win_leaving_ball = -1;
     bool stopped = false;
     while (!queue.empty()) {
         const int n = queue.front();
@@ -263,6 +268,9 @@ LevelCheck check_level(const std::string& text, int level_number, const SearchLi
                 pending.push_back(outcome == Outcome::Live ? std::move(state) : State{});
                 if (outcome == Outcome::Live) queue.push_back(it->second);
                 if (outcome == Outcome::Won && first_win < 0) first_win = it->second;
+                if (outcome == Outcome::Won && first_win_leaving_ball < 0 && hard_ball &&
+                    MapUtils::has(game.get_map(), hard_ball))
+                    first_win_leaving_ball = it->second;
             }
             if (it->second != n) nodes[n].next.push_back(it->second);
         }
@@ -272,14 +280,19 @@ LevelCheck check_level(const std::string& text, int level_number, const SearchLi
     // Every state of depth d was expanded when the queue's head lies deeper.
     check.depth = stopped ? nodes[queue.front()].depth : nodes.back().depth;
 
+    // A map adopted from its bytes runs its actors in row order, which may
+    // differ from the live game's order: only a replayed win counts.
     if (first_win >= 0) {
         std::vector<Move> win = path_to(nodes, first_win);
-        // A map adopted from its bytes runs its actors in row order, which
-        // may differ from the live game's order: only a replayed win counts.
         if (play(game, start, win, leaving) == Outcome::Won) {
             check.shortest_win = std::move(win);
             check.found_win = true;
         }
+    }
+    if (first_win_leaving_ball >= 0) {
+        std::vector<Move> win = path_to(nodes, first_win_leaving_ball);
+        if (play(game, start, win, leaving) == Outcome::Won && MapUtils::has(game.get_map(), hard_ball))
+            check.win_leaving_hard_ball = std::move(win);
     }
 
     // A state may still be won when a win or an unexpanded state can be
@@ -317,17 +330,27 @@ LevelCheck check_level(const std::string& text, int level_number, const SearchLi
     return check;
 }
 
+bool much_shorter(int door_moves, int own_start_moves) { return 4 * door_moves < 3 * own_start_moves; }
+
 std::vector<std::string> level_faults(const LevelCheck& c, const LevelRow& row) {
     std::vector<std::string> faults;
     if (!c.solution_wins) faults.push_back("the solution does not win");
     if (c.has_shortcut())
         faults.push_back("a win in " + std::to_string(c.shortest_win.size()) + " moves is shorter than the solution's " +
                          std::to_string(c.solution_moves) + ": " + move_string(c.shortest_win));
+    if (!row.passage && c.own_start_moves && c.found_win && much_shorter(int(c.shortest_win.size()), c.own_start_moves))
+        faults.push_back("a win in " + std::to_string(c.shortest_win.size()) +
+                         " moves from this door is much shorter than the solution from the level's own start (" +
+                         std::to_string(c.own_start_moves) + " moves; at least three quarters of it): " +
+                         move_string(c.shortest_win));
+    if (!c.win_leaving_hard_ball.empty())
+        faults.push_back("a win in " + std::to_string(c.win_leaving_hard_ball.size()) +
+                         " moves leaves the hard ball: " + move_string(c.win_leaving_hard_ball));
     if (!c.complete && row.cut_off.empty())
         faults.push_back("the search was cut off at " + std::to_string(c.states) +
                          " states and proves nothing: give the level the budget its states need, or say in the "
                          "README's search table why it may stop");
-    if (!row.tutorial && c.complete && c.dead_states == 0)
+    if (!row.tutorial && !row.passage && c.complete && c.dead_states == 0)
         faults.push_back("all " + std::to_string(c.states) +
                          " reachable states can still be won: the level cannot be failed (a tutorial says so in "
                          "the README)");

@@ -66,6 +66,17 @@ struct LevelCheck {
     // scripts turn them at the start.
     std::set<std::string> kinds;
 
+    // For a start with a solution of its own (a side door of a level the hub
+    // enters from several sides): the moves of the solution from the level's
+    // own start. The level is its puzzle from every door, so the win from
+    // this one is held to it. 0 from the level's own start.
+    int own_start_moves = 0;
+
+    // The shortest win found that leaves a hard ball on the map: the quest
+    // counts a site's ball only for a win that holds it. Empty when every
+    // win takes the ball (or the level has none).
+    std::vector<Move> win_leaving_hard_ball;
+
     // A win shorter than the solution: the level has a hole.
     bool has_shortcut() const { return found_win && int(shortest_win.size()) < solution_moves; }
     // The search went as deep as the solution is long.
@@ -85,15 +96,24 @@ std::string move_string(const std::vector<Move>& moves);
 
 // What the levels README says of a level: whether it is a tutorial, and
 // for a level whose state space is large, the search budget it needs and
-// why its search may stop there (empty: it must finish).
+// why its search may stop there (empty: it must finish). A start that is a
+// passage (a way back through a level already won) asks for no puzzle.
 struct LevelRow {
     bool tutorial = false;
     int search_states = 0;  // 0: the checker's default budget
     std::string cut_off;
+    bool passage = false;
 };
 
+// A side door's shortest win is much shorter than the level's own
+// solution, and so the door an easy way round the puzzle, when it takes
+// fewer than three quarters of that solution's moves.
+bool much_shorter(int door_moves, int own_start_moves);
+
 // What keeps a checked level from shipping, one line each; none when it
-// may ship. Only a tutorial may be impossible to fail. A search that the
+// may ship. Only a tutorial or a passage may be impossible to fail, and
+// only a passage may be much shorter from its door than from the level's
+// own start. A win must take the level's hard ball. A search that the
 // budget cut off proves nothing either way: it is a fault unless the row
 // says why it is allowed.
 std::vector<std::string> level_faults(const LevelCheck& check, const LevelRow& row);

@@ -77,6 +77,13 @@ TEST(BuiltinLevels, EverySolutionWinsAndItsRecordingProvesTheWin) {
         EXPECT_EQ(std::string(static_cast<const char*>(data), size), save_map_bytes(compiled.map.get()))
             << "the pack is stale";
 
+        // A solution from a start the hub never gives would never be proved.
+        for (const auto& [name, moves] : compiled.entrance_solutions) {
+            bool used = false;
+            for (const levels::HubStart& start : levels::hub_starts(n)) used = used || start.solution == name;
+            EXPECT_TRUE(used) << "\"solution-from " << name << "\" names no start the hub gives the level";
+        }
+
         const Level level = Level::make(Level::BuiltIn, n);
         for (const levels::HubStart& start : levels::hub_starts(n)) {
             SCOPED_TRACE("from " + (start.marker.empty() ? std::string("its own start") : levels::start_name(start)));

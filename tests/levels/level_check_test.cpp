@@ -7,10 +7,12 @@
 #include <iostream>
 #include <string>
 
+#include "campaign/Quest.hpp"
 #include "campaign_scope.hpp"
 #include "engine/MapAnalysis.hpp"
 #include "entities/levels/LevelCheck.hpp"
 #include "tools/levelc/builtin_levels.hpp"
+#include "tools/levelc/campaign_starts.hpp"
 #include "tools/levelc/kind_coverage.hpp"
 
 namespace qar::levels {
@@ -201,6 +203,81 @@ TEST(LevelChecker, SearchesWhileThePlayerSteersAnotherMover) {
     EXPECT_EQ(move_string(warg.shortest_win), "R P X R X R R R");
     EXPECT_GT(warg.dead_states, 0);
     EXPECT_EQ(move_string(warg.to_dead), "R P X L") << "the warg onto the grill";
+}
+
+// A site the hub enters from the left and from below, checked as level
+// 209: from its own start (below) the way to the exit takes five moves, the
+// left door lies three steps from it.
+const char* const k_side_door = R"(
+solution U U U R R
+solution-from 209L R R R
+legend
+. Floor
+# Wall
+n Entrance
+P Floor Player
+E Exit
+grid
+        
+ ###### 
+ n...E# 
+ ##.### 
+ ##.### 
+ ##P### 
+ ##n### 
+        
+)";
+
+TEST(LevelChecker, ASideDoorMuchShorterThanTheLevelsOwnStartIsAFaultUnlessItIsAPassage) {
+    // Three quarters of the own start's solution, rounded up, is enough.
+    const struct {
+        int door, own;
+        bool much;
+    } rule[] = {{3, 5, true}, {4, 5, false}, {5, 8, true}, {6, 8, false}, {1, 1, false}, {0, 1, true}};
+    for (const auto& r : rule) EXPECT_EQ(much_shorter(r.door, r.own), r.much) << r.door << " of " << r.own;
+
+    reset_quest_state();
+    const test::CampaignScope campaign;
+    const auto no_balls = [](int) { return false; };
+    const std::vector<HubStart> starts = hub_starts(209);
+    ASSERT_EQ(starts.size(), 2u);
+    const LevelCheck own = check_from(k_side_door, 209, starts[0], k_limits, no_balls);
+    EXPECT_EQ(move_string(own.shortest_win), "U U U R R");
+    EXPECT_EQ(own.own_start_moves, 0);
+    EXPECT_TRUE(level_faults(own, row_from(LevelRow{true}, starts[0])).empty());
+
+    const LevelCheck door = check_from(k_side_door, 209, starts[1], k_limits, no_balls);
+    EXPECT_TRUE(door.solution_wins);
+    EXPECT_EQ(move_string(door.shortest_win), "R R R");
+    EXPECT_EQ(door.own_start_moves, 5);
+    const std::vector<std::string> faults = level_faults(door, row_from(LevelRow{true}, starts[1]));
+    ASSERT_EQ(faults.size(), 1u) << "the door's own solution wins, and no shorter win exists";
+    EXPECT_NE(faults.front().find("much shorter"), std::string::npos) << faults.front();
+
+    HubStart passage = starts[1];
+    passage.passage = true;
+    EXPECT_TRUE(level_faults(door, row_from(LevelRow{}, passage)).empty())
+        << "a way back through a level already won is passed, not solved";
+    reset_quest_state();
+}
+
+// The quest counts a site's hard ball only for a win that holds it: a ball
+// off the way to the exit is a fault, one on the way is not.
+TEST(LevelChecker, AWinThatLeavesTheHardBallIsAFault) {
+    const std::string taken = "solution R R R\nlegend\n. Floor\n# Wall\nH Hardball\nP Floor Player\nE Exit\ngrid\n"
+                              "######\n#PH.E#\n######\n";
+    const LevelCheck on_way = check_level(taken, 0, k_limits);
+    EXPECT_TRUE(on_way.win_leaving_hard_ball.empty());
+    EXPECT_EQ(level_faults(on_way, LevelRow{true}).size(), 0u);
+
+    const std::string aside = "solution D U R R R\nlegend\n. Floor\n# Wall\nH Hardball\nP Floor Player\nE Exit\ngrid\n"
+                              "######\n#P..E#\n#H####\n######\n";
+    const LevelCheck off_way = check_level(aside, 0, k_limits);
+    EXPECT_TRUE(off_way.solution_wins);
+    EXPECT_EQ(move_string(off_way.win_leaving_hard_ball), "R R R");
+    bool told = false;
+    for (const std::string& f : level_faults(off_way, LevelRow{true})) told = told || f.find("hard ball") != std::string::npos;
+    EXPECT_TRUE(told);
 }
 
 TEST(LevelChecker, ASearchCutOffByItsBudgetProvesNothingUnlessItsRowSaysWhy) {

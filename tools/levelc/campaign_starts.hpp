@@ -123,9 +123,9 @@ inline bool holds_kind(const std::string& text, const std::string& kind) {
     return false;
 }
 
-// What a start asks of the level: a passage need not be failable.
+// What a start asks of the level: a passage is passed, not solved.
 inline LevelRow row_from(LevelRow row, const HubStart& start) {
-    row.tutorial = row.tutorial || start.passage;
+    row.passage = start.passage;
     return row;
 }
 
