@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "engine/List.hpp"
+#include "engine/SlotList.hpp"
 #include "engine/grid.hpp"
 
 namespace qar {
@@ -143,7 +144,7 @@ public:
 
 // Something that may act every tick while it is active. Activations nest;
 // the count -100 marks an actor whose activity has ended for good.
-class Actor : public ListHook<hooks::Active> {
+class Actor : public SlotHook<hooks::Active> {
 public:
     static constexpr int dead_count = -100;
 

@@ -25,7 +25,6 @@ GridMover::~GridMover() {
     static_cast<ListHook<hooks::ClosedQueue>&>(*this).unlink();
     static_cast<ListHook<hooks::BlockedQueue>&>(*this).unlink();
     static_cast<ListHook<hooks::ContentionQueue>&>(*this).unlink();
-    static_cast<ListHook<hooks::Mover>&>(*this).unlink();
     static_cast<ListHook<hooks::Incoming>&>(*this).unlink();
     orientation_listeners.clear();
 }

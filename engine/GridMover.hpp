@@ -34,7 +34,7 @@ struct ContentionQueue;
 
 class GridMover : public MovableEntity,
                   public ListHook<hooks::Incoming>,
-                  public ListHook<hooks::Mover>,
+                  public SlotHook<hooks::Mover>,
                   public ListHook<hooks::OpenQueue>,
                   public ListHook<hooks::ClosedQueue>,
                   public ListHook<hooks::BlockedQueue>,

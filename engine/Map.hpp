@@ -44,7 +44,7 @@ private:
 // motion resolver over them once per tick (grid_motion.cpp).
 class GridMapAspect {
 public:
-    IList<GridMover, hooks::Mover> active;
+    SlotList<GridMover, hooks::Mover> active;
     // Set when a drone joins the map: without one the resolver looks for no
     // drone to follow a mover.
     bool has_drones = false;
@@ -162,7 +162,7 @@ public:
 
     void activate_actor(Actor& actor);
     void deactivate_actor(Actor& actor);
-    IList<Actor, hooks::Active>& active_actors() { return actors_; }
+    SlotList<Actor, hooks::Active>& active_actors() { return actors_; }
 
     // One tick: the motion resolver, the movers, the actors.
     void process();
@@ -231,7 +231,7 @@ private:
     std::vector<CellView> views_;  // empty until the view asks
     CellView outside_view_;
     IList<ListEntity, hooks::Dead> dead_;
-    IList<Actor, hooks::Active> actors_;
+    SlotList<Actor, hooks::Active> actors_;
 };
 
 // The grid mover standing in a cell: the last one in the cell's list.
