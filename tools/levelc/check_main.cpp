@@ -16,12 +16,19 @@
 #include "entities/levels/LevelCheck.hpp"
 #include "tools/levelc/builtin_levels.hpp"
 #include "tools/levelc/campaign_starts.hpp"
+#include "tools/levelc/private_home.hpp"
 
 int main(int argc, char** argv) {
     namespace fs = std::filesystem;
     using namespace qar::levels;
     if (argc != 2 && argc != 4) {
         std::cerr << "usage: qar_levelcheck ASSETS/levels [FIRST LAST]\n";
+        return 2;
+    }
+    // Every win saves the progress store: the player's stays untouched.
+    const PrivateHome home;
+    if (home.dir().empty()) {
+        std::cerr << "cannot make a private folder\n";
         return 2;
     }
     qar::install_campaign();

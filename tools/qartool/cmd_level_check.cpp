@@ -9,8 +9,6 @@
 // Exits 1 when a level has a fault.
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
-#include <stdexcept>
 #include <filesystem>
 #include <iostream>
 #include <map>
@@ -23,6 +21,7 @@
 #include "tools/levelc/builtin_levels.hpp"
 #include "tools/levelc/campaign_starts.hpp"
 #include "tools/levelc/kind_coverage.hpp"
+#include "tools/levelc/private_home.hpp"
 #include "tools/qartool/qartool.hpp"
 
 namespace {
@@ -64,33 +63,6 @@ struct Quiet {
         std::cout.clear();
     }
     std::streambuf* saved;
-};
-
-// The checker plays levels on games with the campaign's part, which saves
-// the progress store at every win: while it runs, the user folder is a
-// scratch folder of its own, so that the player's progress is never touched.
-class ScratchUserDir {
-public:
-    ScratchUserDir() {
-        std::string pattern = (fs::temp_directory_path() / "qartool-check-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot make a scratch folder");
-        dir_ = pattern;
-        if (const char* old = std::getenv("XDG_DATA_HOME")) old_ = old, had_ = true;
-        setenv("XDG_DATA_HOME", dir_.c_str(), 1);
-    }
-    ~ScratchUserDir() {
-        if (had_) setenv("XDG_DATA_HOME", old_.c_str(), 1);
-        else unsetenv("XDG_DATA_HOME");
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
-    ScratchUserDir(const ScratchUserDir&) = delete;
-    ScratchUserDir& operator=(const ScratchUserDir&) = delete;
-
-private:
-    fs::path dir_;
-    std::string old_;
-    bool had_ = false;
 };
 
 struct Options {
@@ -199,7 +171,12 @@ qartool::Registration reg{
             std::cerr << "usage: qartool " << k_usage << "\n";
             return 2;
         }
-        const ScratchUserDir scratch;
+        // Every win saves the progress store: the player's stays untouched.
+        const PrivateHome home;
+        if (home.dir().empty()) {
+            std::cerr << "cannot make a private folder\n";
+            return 2;
+        }
         if (options.table) print_table_head();
         bool ok = true;
         for (const fs::path& input : inputs) {

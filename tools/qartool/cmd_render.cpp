@@ -5,8 +5,6 @@
 // PNG: a level (a built-in number, a map file or a text level) after the
 // moves and ticks, the hub, the menu background, or a contact sheet of
 // every built-in level's thumbnail.
-#include <unistd.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
@@ -15,6 +13,7 @@
 #include <vector>
 
 #include "engine/Level.hpp"
+#include "tools/levelc/private_home.hpp"
 #include "tools/qartool/draw_verbs.hpp"
 #include "tools/qartool/qartool.hpp"
 #include "tools/qartool/scene_snapshot.hpp"
@@ -31,24 +30,6 @@ struct Request {
     enum Kind { Level, Hub, Menu, Sheet } kind = Level;
     std::string level, out, moves, ambience;
     int width = 800, height = 450, ticks = 0, columns = 10;
-};
-
-// The tool never touches the player's data: whatever the game would keep
-// (settings, save points, caches) goes to a private folder for the run.
-struct PrivateHome {
-    fs::path dir;
-    PrivateHome() {
-        std::error_code ec;
-        dir = fs::temp_directory_path(ec) / ("qartool-render-" + std::to_string(::getpid()));
-        fs::create_directory(dir, ec);
-        fs::permissions(dir, fs::perms::owner_all, ec);
-        setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);
-        setenv("XDG_CACHE_HOME", (dir / "cache").c_str(), 1);
-    }
-    ~PrivateHome() {
-        std::error_code ec;
-        fs::remove_all(dir, ec);
-    }
 };
 
 bool parse_int(const std::string& s, int& out) {
@@ -117,7 +98,13 @@ void show_level(Scene& scene, const std::string& level) {
 }
 
 int run(const Request& r) {
-    PrivateHome home;
+    // Whatever the game would keep (settings, save points, caches) goes to
+    // a private folder for the run.
+    const qar::levels::PrivateHome home;
+    if (home.dir().empty()) {
+        std::cerr << "cannot make a private folder\n";
+        return 1;
+    }
     Image image;
     bool failed = false;
     try {
