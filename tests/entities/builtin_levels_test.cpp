@@ -38,11 +38,7 @@ const fs::path k_levels = fs::path(QAR_ENTITY_FIXTURES) / ".." / ".." / ".." / "
 // Levels 101-104 are passed by leaving them upward (the hub then chains on).
 bool left_upward(int n) { return n >= 101 && n <= 104; }
 
-bool holds_hard_ball(int n) {
-    std::string text;
-    return levels::read_level_text(k_levels / (levels::builtin_level_name(n) + ".txt"), text) &&
-           levels::holds_kind(text, "Hardball");
-}
+bool holds_hard_ball(int n) { return levels::level_holds_hard_ball(k_levels, n); }
 
 void clear_progress_store() {
     std::vector<std::string> keys;

@@ -4,6 +4,7 @@
 // starts through which the hub lets the player into each, and the progress
 // (levels won, machine events, hard balls) a player has when the campaign
 // first lets them in. The campaign test holds this table to the hub scene.
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <sstream>
@@ -16,6 +17,7 @@
 #include "engine/Game.hpp"
 #include "engine/grid.hpp"
 #include "entities/levels/LevelCheck.hpp"
+#include "tools/levelc/builtin_levels.hpp"
 
 namespace qar::levels {
 
@@ -121,6 +123,13 @@ inline bool holds_kind(const std::string& text, const std::string& kind) {
             if (w.substr(0, w.find('(')) == kind) return true;
     }
     return false;
+}
+
+// Whether built-in level `level`, as its text in the levels folder `dir`
+// stands, holds a hard ball.
+inline bool level_holds_hard_ball(const std::filesystem::path& dir, int level) {
+    std::string text;
+    return read_level_text(dir / (builtin_level_name(level) + ".txt"), text) && holds_kind(text, "Hardball");
 }
 
 // What a start asks of the level: a passage is passed, not solved.

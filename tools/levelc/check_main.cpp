@@ -41,10 +41,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     const auto rows = read_level_table(readme);
-    const auto holds_hard_ball = [&](int level) {
-        std::string text;
-        return read_level_text(dir / (builtin_level_name(level) + ".txt"), text) && holds_kind(text, "Hardball");
-    };
+    const auto holds_hard_ball = [&](int level) { return level_holds_hard_ball(dir, level); };
     int passed = 0, failed = 0;
     for (const int n : builtin_level_numbers()) {
         if (n < first || n > last) continue;

@@ -114,11 +114,7 @@ bool check_one(const fs::path& file, const Options& options, std::set<std::strin
     const int number = builtin_number(file);
     const LevelRow row = row_of(file, number);
     const int budget = options.states ? options.states : row.search_states ? row.search_states : SearchLimits{}.max_states;
-    const auto holds_hard_ball = [&](int level) {
-        std::string other;
-        return read_level_text(file.parent_path() / (builtin_level_name(level) + ".txt"), other) &&
-               holds_kind(other, "Hardball");
-    };
+    const auto holds_hard_ball = [&](int level) { return level_holds_hard_ball(file.parent_path(), level); };
     bool ok = true;
     for (const HubStart& start : number ? hub_starts(number) : std::vector<HubStart>{HubStart{}}) {
         const std::string from = start.marker.empty() ? "" : " from " + start_name(start);
