@@ -137,15 +137,30 @@ bool list_zip_tail(const std::string& bytes, std::uint64_t base, std::vector<Zip
     return true;
 }
 
+namespace {
+
+// What the feed says an archive must be: its SHA-256 and its signature.
+struct Expected {
+    unsigned char sha256[crypto_hash_sha256_BYTES];
+    unsigned char signature[crypto_sign_BYTES];
+};
+
+// False when libsodium cannot start or the feed's hex does not read.
+bool read_expected(const std::string& sha256_hex, const std::string& signature_hex, Expected& e) {
+    return sodium_init() >= 0 && from_hex(sha256_hex, e.sha256, sizeof e.sha256) &&
+           from_hex(signature_hex, e.signature, sizeof e.signature);
+}
+
+}  // namespace
+
 bool verify_archive(const std::string& bytes, const std::string& sha256_hex, const std::string& signature_hex,
                     const std::array<unsigned char, 32>& key) {
-    if (sodium_init() < 0) return false;
-    unsigned char want[crypto_hash_sha256_BYTES], got[crypto_hash_sha256_BYTES];
-    unsigned char signature[crypto_sign_BYTES];
-    if (!from_hex(sha256_hex, want, sizeof want) || !from_hex(signature_hex, signature, sizeof signature)) return false;
+    Expected want;
+    if (!read_expected(sha256_hex, signature_hex, want)) return false;
+    unsigned char got[crypto_hash_sha256_BYTES];
     crypto_hash_sha256(got, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
-    if (sodium_memcmp(want, got, sizeof got) != 0) return false;
-    return crypto_sign_verify_detached(signature, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
+    if (sodium_memcmp(want.sha256, got, sizeof got) != 0) return false;
+    return crypto_sign_verify_detached(want.signature, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
                                        key.data()) == 0;
 }
 
@@ -208,10 +223,8 @@ bool signature_matches(int fd, std::uint64_t size, const unsigned char* signatur
 
 bool verify_archive_file(const fs::path& archive, const std::string& sha256_hex, const std::string& signature_hex,
                          const std::array<unsigned char, 32>& key) {
-    if (sodium_init() < 0) return false;
-    unsigned char want[crypto_hash_sha256_BYTES], got[crypto_hash_sha256_BYTES];
-    unsigned char signature[crypto_sign_BYTES];
-    if (!from_hex(sha256_hex, want, sizeof want) || !from_hex(signature_hex, signature, sizeof signature)) return false;
+    Expected want;
+    if (!read_expected(sha256_hex, signature_hex, want)) return false;
     const Descriptor file{::open(archive.c_str(), O_RDONLY | O_CLOEXEC)};
     struct stat st {};
     if (file.fd < 0 || ::fstat(file.fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
@@ -225,9 +238,10 @@ bool verify_archive_file(const fs::path& archive, const std::string& sha256_hex,
         if (n == 0) break;
         crypto_hash_sha256_update(&state, chunk.data(), std::size_t(n));
     }
+    unsigned char got[crypto_hash_sha256_BYTES];
     crypto_hash_sha256_final(&state, got);
-    if (sodium_memcmp(want, got, sizeof got) != 0) return false;
-    return signature_matches(file.fd, std::uint64_t(st.st_size), signature, key.data());
+    if (sodium_memcmp(want.sha256, got, sizeof got) != 0) return false;
+    return signature_matches(file.fd, std::uint64_t(st.st_size), want.signature, key.data());
 }
 
 bool list_zip_file(const fs::path& archive, std::vector<ZipEntry>& entries) {
