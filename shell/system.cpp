@@ -49,6 +49,12 @@ bool make_private_dir(const fs::path& dir) {
     return true;
 }
 
+// The folder, made private when it can be (see make_private_dir).
+fs::path private_dir(const fs::path& dir) {
+    make_private_dir(dir);
+    return dir;
+}
+
 fs::path user_dir_path() { return env_dir("XDG_DATA_HOME", ".local/share") / "Dromquilex"; }
 
 // A folder that cannot be made is told to the player (the user folder's
@@ -70,26 +76,18 @@ fs::path get_program_path() {
     return ec ? fs::current_path() / "dromquilex" : exe;
 }
 
-fs::path get_user_dir() {
-    const fs::path dir = user_dir_path();
-    make_private_dir(dir);
-    return dir;
-}
+fs::path get_user_dir() { return private_dir(user_dir_path()); }
 fs::path get_log_dir() { return subfolder("Logs"); }
 fs::path get_save_states_dir() { return subfolder("Save States"); }
 fs::path get_cache_dir() { return subfolder("Cache"); }
 fs::path get_replay_path() { return get_user_dir() / "Replay"; }
 
 fs::path get_downloads_dir() {
-    const fs::path dir = env_dir("XDG_CACHE_HOME", ".cache") / "Dromquilex" / "Downloads";
-    make_private_dir(dir);
-    return dir;
+    return private_dir(env_dir("XDG_CACHE_HOME", ".cache") / "Dromquilex" / "Downloads");
 }
 
 fs::path get_programs_cache_dir() {
-    const fs::path dir = env_dir("XDG_CACHE_HOME", ".cache") / "Dromquilex" / "Programs";
-    make_private_dir(dir);
-    return dir;
+    return private_dir(env_dir("XDG_CACHE_HOME", ".cache") / "Dromquilex" / "Programs");
 }
 
 fs::path get_app_dir() {
