@@ -3,6 +3,7 @@
 #include <sstream>
 
 #include "engine/Archetype.hpp"
+#include "engine/GridMover.hpp"
 
 namespace qar {
 
@@ -25,6 +26,7 @@ Map::Map(GridRef size, GridRef origin) : size_(size), origin_(origin) {
     if (size.x < 1 || size.x > max_side || size.y < 1 || size.y > max_side) throw BadDimensions();
     if (origin.x < 0 || origin.x >= size.x || origin.y < 0 || origin.y >= size.y) throw BadDimensions();
     cells_.reset(new Cell[std::size_t(size.x) * std::size_t(size.y)]);
+    standing_.reset(new StandingMover[std::size_t(size.x) * std::size_t(size.y)]);
 }
 
 Map::~Map() {
@@ -39,6 +41,11 @@ Map::~Map() {
     while (ListEntity* e = dead_.front()) delete e;
 }
 
+StandingMover::StandingMover(GridMover* m)
+    : bits_(reinterpret_cast<std::uintptr_t>(m) | (m != nullptr && is_drone_kind(*m) ? drone_mark : 0)) {
+    static_assert(alignof(GridMover) > drone_mark);
+}
+
 GridRef Map::get_cell_pos(const Cell& cell) const {
     const std::ptrdiff_t i = &cell - cells_.get();
     return {static_cast<std::int32_t>(i % size_.x) - origin_.x, static_cast<std::int32_t>(i / size_.x) - origin_.y};
@@ -46,15 +53,16 @@ GridRef Map::get_cell_pos(const Cell& cell) const {
 
 void Map::list(Cell& cell, ListEntity& e) {
     cell.entities.push_back(e);
-    if (GridMover* m = e.e_as_gm()) cell.standing = m;
+    if (GridMover* m = e.e_as_gm()) standing_of(cell) = StandingMover(m);
 }
 
 void Map::unlist(Cell& cell, ListEntity& e) {
     cell.entities.remove(e, cell_guards_);
-    if (cell.standing == nullptr || cell.standing != e.e_as_gm()) return;
-    cell.standing = nullptr;
+    StandingMover& standing = standing_of(cell);
+    if (standing.get() == nullptr || standing.get() != e.e_as_gm()) return;
+    standing = StandingMover();
     cell.entities.for_each([&](ListEntity& other) {
-        if (GridMover* m = other.e_as_gm()) cell.standing = m;
+        if (GridMover* m = other.e_as_gm()) standing = StandingMover(m);
     });
 }
 
@@ -96,7 +104,7 @@ void Map::remove_entity(Entity* entity) {
         // An entity deleted while listed leaves its cell's list as it goes;
         // the cell must not keep it as the mover standing there.
         Cell& cell = get_cell(entity->get_position().square());
-        if (cell.standing != nullptr && cell.standing == le->e_as_gm()) unlist(cell, *le);
+        if (GridMover* m = standing_of(cell).get(); m != nullptr && m == le->e_as_gm()) unlist(cell, *le);
         delete le;
     } else
         get_cell(entity->get_position().square()).tile = 255;
@@ -154,13 +162,14 @@ bool Map::expand_to(GridRef g) {
     if (width * height > EngineConfig::mapsize || width > max_side || height > max_side) return false;
 
     std::unique_ptr<Cell[]> fresh(new Cell[std::size_t(width * height)]);
+    std::unique_ptr<StandingMover[]> standing(new StandingMover[std::size_t(width * height)]);
     for (int y = 0; y < size_.y; ++y)
         for (int x = 0; x < size_.x; ++x) {
             Cell& from = cells_[x + y * size_.x];
             Cell& to = fresh[(x + grow_x) + (y + grow_y) * width];
             to.entities.splice_back(from.entities);
             to.incoming.splice_back(from.incoming);
-            to.standing = from.standing;
+            standing[(x + grow_x) + (y + grow_y) * width] = standing_[x + y * size_.x];
             to.affectors = from.affectors;
             to.force = from.force;
             to.tile = from.tile;
@@ -173,6 +182,7 @@ bool Map::expand_to(GridRef g) {
         views_ = std::move(views);
     }
     cells_ = std::move(fresh);
+    standing_ = std::move(standing);
     size_ = {static_cast<std::int32_t>(width), static_cast<std::int32_t>(height)};
     origin_ = origin_ + GridRef{static_cast<std::int32_t>(grow_x), static_cast<std::int32_t>(grow_y)};
     expand_hooks.raise();

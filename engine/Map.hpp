@@ -42,6 +42,21 @@ private:
 
 // The part of the map that holds the active grid movers and runs the
 // motion resolver over them once per tick (grid_motion.cpp).
+// The grid mover standing in a cell (the last one in the cell's list), marked
+// when it is a drone, so that the resolver learns both from one small word.
+class StandingMover {
+public:
+    StandingMover() = default;
+    explicit StandingMover(GridMover* m);
+
+    GridMover* get() const { return reinterpret_cast<GridMover*>(bits_ & ~drone_mark); }
+    bool is_drone() const { return (bits_ & drone_mark) != 0; }
+
+private:
+    static constexpr std::uintptr_t drone_mark = 1;  // movers are aligned to more
+    std::uintptr_t bits_ = 0;
+};
+
 class GridMapAspect {
 public:
     SlotList<GridMover, hooks::Mover> active;
@@ -70,9 +85,6 @@ public:
         // Movers heading into this cell. Read with for_each only: a mover
         // leaves it by unlinking itself, which tells no walk guard.
         SharedList<GridMover, hooks::Incoming> incoming;
-        // The grid mover standing here: the last one in `entities`, kept by
-        // the map as entities arrive, move and die (the resolver asks often).
-        GridMover* standing = nullptr;
         std::uint8_t affectors = 0;  // affector bits
         std::uint8_t force = 0;      // force-floor direction index + 1, 0 for none
         std::uint8_t tile = 255;     // tile table index, 255 for none
@@ -135,6 +147,19 @@ public:
     bool is_in_bounds(GridRef g) const { return &get_cell(g) != &outside_; }
     GridRef get_cell_pos(const Cell& cell) const;
     bool is_outside(const Cell& cell) const { return &cell == &outside_; }
+
+    // The grid mover standing in a cell. The movers standing in the cells are
+    // kept in an array of their own, apart from the cells: the resolver asks
+    // for the neighbours of every mover it examines, and on a large map a
+    // dense array keeps far more of those answers in cache.
+    StandingMover standing_at(GridRef g) const {
+        // Unsigned arithmetic wraps every reference left of or below the
+        // rectangle to beyond its far side.
+        const std::uint32_t ax = std::uint32_t(g.x) + std::uint32_t(origin_.x);
+        const std::uint32_t ay = std::uint32_t(g.y) + std::uint32_t(origin_.y);
+        if (ax >= std::uint32_t(size_.x) || ay >= std::uint32_t(size_.y)) return outside_standing_;
+        return standing_[ax + ay * std::uint32_t(size_.x)];
+    }
 
     // Array access in row order, for whole-map scans.
     int cell_count() const { return size_.x * size_.y; }
@@ -222,11 +247,16 @@ private:
     // Takes a list entity out of its cell's list, keeping the standing mover.
     void unlist(Cell& cell, ListEntity& e);
     void list(Cell& cell, ListEntity& e);
+    StandingMover& standing_of(const Cell& cell) {
+        return is_outside(cell) ? outside_standing_ : standing_[&cell - cells_.get()];
+    }
 
     GridRef size_;
     GridRef origin_;
     std::unique_ptr<Cell[]> cells_;
+    std::unique_ptr<StandingMover[]> standing_;  // in the order of cells_
     Cell outside_;
+    StandingMover outside_standing_;
     WalkGuards cell_guards_;  // shared by every cell's entity list
     std::vector<CellView> views_;  // empty until the view asks
     CellView outside_view_;
@@ -235,7 +265,7 @@ private:
 };
 
 // The grid mover standing in a cell: the last one in the cell's list.
-inline GridMover* gm_at(Map* map, GridRef c) { return map->get_cell(c).standing; }
+inline GridMover* gm_at(Map* map, GridRef c) { return map->standing_at(c).get(); }
 
 // Pushes a map as the current map for the scope.
 class MapScope {

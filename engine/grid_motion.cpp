@@ -187,7 +187,13 @@ public:
     }
 
 private:
-    GridMover* at(GridRef c) const { return gm_at(map_, c); }
+    GridMover* at(GridRef c) const { return map_->standing_at(c).get(); }
+    // The mover standing in c when it is a drone: the cell says so without
+    // a look at the mover.
+    GridMover* drone_at(GridRef c) const {
+        const StandingMover s = map_->standing_at(c);
+        return s.is_drone() ? s.get() : nullptr;
+    }
 
     // Step 1: what every resting mover wants, in the order of the active
     // list. Nothing in a resolution starts or ends a move, so the resting
@@ -324,8 +330,8 @@ private:
         GridMover* last = nullptr;
         for (int k : {0, 1, 3}) {
             const Direction e = dir((angle_of(d) + k) % 4);
-            GridMover* z = at(from - e);
-            if (!z || !is_drone(*z)) continue;
+            GridMover* z = drone_at(from - e);
+            if (!z) continue;
             const int ek = angle_of(e);
             if (z->status[ek] & (blocked | closed)) continue;
             if (q_closed.has_any(*z)) continue;
@@ -343,8 +349,7 @@ private:
     }
 
     void mark_contention(GridRef to) {
-        GridMover* here = at(to);
-        const bool drone_here = here && is_drone(*here);
+        const bool drone_here = map_->standing_at(to).is_drone();
         int count = 0;
         GridMover* around[4];
         for (int k = 0; k < 4; ++k) {
@@ -370,11 +375,12 @@ private:
     void examine_blocked(GridMover& m, Direction d) {
         if (!m.is_rigid()) return;
         const GridRef from = m.position.square();
-        if (GridMover* behind = at(from - d); behind && !is_drone(*behind)) block(*behind, d);
+        if (const StandingMover behind = map_->standing_at(from - d); behind.get() && !behind.is_drone())
+            block(*behind.get(), d);
         if (m.get_group() != 0) {
             for (int k = 0; k < 4; ++k) {
-                GridMover* q = at(from + dir(k));
-                if (q && m.drags(*q) && !is_drone(*q)) block(*q, d);
+                const StandingMover q = map_->standing_at(from + dir(k));
+                if (q.get() && m.drags(*q.get()) && !q.is_drone()) block(*q.get(), d);
             }
         }
         bool stuck = true;
@@ -383,8 +389,7 @@ private:
         if (stuck) {
             // Drones must not walk into a mover that cannot move.
             for (int k = 0; k < 4; ++k) {
-                GridMover* z = at(from + dir(k));
-                if (z && is_drone(*z)) block(*z, -dir(k));
+                if (GridMover* z = drone_at(from + dir(k))) block(*z, -dir(k));
             }
         }
     }

@@ -206,6 +206,19 @@ TEST_F(GridMoverTest, FindsMovers) {
     EXPECT_EQ(gm_at(map, {1, 1}), second);
     map->remove_entity(second);
     EXPECT_EQ(gm_at(map, {1, 1}), nullptr);
+
+    // The cell tells whether its mover is a drone, and keeps both as the map grows.
+    GridMover* drone = static_cast<GridMover*>(kinds().drone->spawn(map, {3, 1}).get_entity_pointer());
+    GridMover* block = static_cast<GridMover*>(kinds().block->spawn(map, {1, 3}).get_entity_pointer());
+    ASSERT_TRUE(map->expand_to({-2, -1}));
+    EXPECT_EQ(map->standing_at({3, 1}).get(), drone);
+    EXPECT_TRUE(map->standing_at({3, 1}).is_drone());
+    EXPECT_EQ(map->standing_at({1, 3}).get(), block);
+    EXPECT_FALSE(map->standing_at({1, 3}).is_drone());
+    EXPECT_EQ(gm_at(map, {-2, -1}), nullptr);
+    for (GridRef far : {GridRef{-2147483647 - 1, 1}, GridRef{2147483647, 1}, GridRef{1, -2147483647 - 1},
+                        GridRef{1, 2147483647}, GridRef{-3, 1}, GridRef{1, 5}})
+        EXPECT_EQ(gm_at(map, far), nullptr) << far;
 }
 
 TEST_F(GridMoverTest, CanWalkAsksTheCellAndTheMoversEnteringIt) {
