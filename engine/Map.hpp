@@ -40,8 +40,6 @@ private:
     std::vector<T> stack_;
 };
 
-// The part of the map that holds the active grid movers and runs the
-// motion resolver over them once per tick (grid_motion.cpp).
 // The grid mover standing in a cell (the last one in the cell's list), marked
 // when it is a drone, so that the resolver learns both from one small word.
 class StandingMover {
@@ -57,6 +55,8 @@ private:
     std::uintptr_t bits_ = 0;
 };
 
+// The part of the map that holds the active grid movers and runs the
+// motion resolver over them once per tick (grid_motion.cpp).
 class GridMapAspect {
 public:
     SlotList<GridMover, hooks::Mover> active;
