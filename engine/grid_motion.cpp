@@ -171,10 +171,13 @@ public:
     void run() {
         ++g_counters.resolutions;
         ++g_answer_stamp;
-        for (;;) {
+        for (bool first = true;; first = false) {
             ++g_counters.passes;
+            const std::uint64_t visits = g_counters.visits;
             seed();
-            if (!propagate()) {
+            const bool clean = propagate();
+            if (!first) g_counters.revisits += g_counters.visits - visits;
+            if (!clean) {
                 int k;
                 while (!q_closed.empty()) q_closed.pop(k);
                 continue;

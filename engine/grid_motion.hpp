@@ -23,12 +23,14 @@ inline int strength_of(std::uint8_t status) { return (status & strength_mask) >>
 }  // namespace motion
 
 // What the resolver did since the counters were last cleared, for the
-// benchmarks: resolutions (ticks), passes over the requests, and movers
-// visited (seeded or examined).
+// benchmarks: resolutions (ticks), passes over the requests, movers
+// visited (seeded or examined), and of those the visits in the passes after
+// a resolution's first (the price of starting again after refusals).
 struct ResolverCounters {
     std::uint64_t resolutions = 0;
     std::uint64_t passes = 0;
     std::uint64_t visits = 0;
+    std::uint64_t revisits = 0;
 };
 ResolverCounters& resolver_counters();
 

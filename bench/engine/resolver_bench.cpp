@@ -1,8 +1,9 @@
 // Motion resolver throughput: whole map ticks (resolver, movers, actors) on
 // crowded square maps of walkers, blocks, gravity blocks, drones and groups
 // over force floors and ice, at several sides. Reports the cost per active
-// mover per tick and the resolver's passes and visits per tick, which stay
-// flat as the map grows when the resolver's work is linear in the movers.
+// mover per tick and the resolver's passes per tick and visits per mover
+// (all passes, and the passes after each tick's first), which stay flat as
+// the map grows when the resolver's work is linear in the movers.
 // A fresh crowd is still settling for its first hundred ticks or so, and the
 // largest side runs only a few ticks: the settled variant lets every side
 // settle the same number of ticks before it is timed.
@@ -59,7 +60,9 @@ void crowded(benchmark::State& state, int side, int settle = 0) {
     state.counters["per_mover"] = benchmark::Counter(static_cast<double>(active), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.counters["ticks/s"] = benchmark::Counter(ticks, benchmark::Counter::kIsRate);
     state.counters["passes"] = static_cast<double>(c.passes) / ticks;
-    state.counters["visits/mover"] = static_cast<double>(c.visits) / static_cast<double>(std::max<std::size_t>(1, active));
+    const double movers = static_cast<double>(std::max<std::size_t>(1, active));
+    state.counters["visits/mover"] = static_cast<double>(c.visits) / movers;
+    state.counters["revisits/mover"] = static_cast<double>(c.revisits) / movers;
 }
 
 void BM_CrowdedMapTick(benchmark::State& state) { crowded(state, 32); }

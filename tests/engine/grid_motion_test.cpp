@@ -320,9 +320,10 @@ TEST(MotionProperty, RandomMapsReplayIdenticallyAndNeverFail) {
 }
 
 // A resolution of two passes (the push is refused at the wall, the refusal
-// travels back to the walker): a steady walker is asked once, and once more
-// when the wall says the bump changed the map; one that is not is asked
-// twice in each pass's seeding and when refused; all end the same.
+// travels back to the walker, which the second pass only seeds): a steady
+// walker is asked once, and once more when the wall says the bump changed
+// the map; one that is not is asked twice in each pass's seeding and when
+// refused; all end the same.
 TEST(MotionAnswers, SteadyMoverAskedOncePerResolution) {
     register_test_kinds();
     struct Case {
@@ -341,6 +342,7 @@ TEST(MotionAnswers, SteadyMoverAskedOncePerResolution) {
         w.tick();
         wall_bump_changes_map() = false;
         EXPECT_EQ(resolver_counters().passes, 2u);
+        EXPECT_EQ(resolver_counters().revisits, 1u);  // the second pass seeds the walker, and opens nothing
         EXPECT_FALSE(walker.moving);
         EXPECT_EQ(walker.blocked_count, 1);
         EXPECT_EQ(walker.asked, c.asked);
