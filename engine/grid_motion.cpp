@@ -190,7 +190,7 @@ public:
     }
 
 private:
-    GridMover* at(GridRef c) const { return map_->standing_at(c).get(); }
+    GridMover* at(GridRef c) const { return gm_at(map_, c); }
     // The mover standing in c when it is a drone: the cell says so without
     // a look at the mover.
     GridMover* drone_at(GridRef c) const {
