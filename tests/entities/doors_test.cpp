@@ -6,6 +6,7 @@
 #include "engine/Archetype.hpp"
 #include "engine/GridMover.hpp"
 #include "entities/bullet.hpp"
+#include "entities/diag.hpp"
 #include "entities/doors.hpp"
 #include "entities/player.hpp"
 #include "doors_events.hpp"
@@ -207,6 +208,48 @@ grid
     EXPECT_FALSE(door_open(play.map(), {4, 1}));
     EXPECT_FALSE(door_open(play.map(), {7, 1}));
     EXPECT_EQ(play.player_cell(), (GridRef{6, 1}));  // never into the sad door
+}
+
+// A diagonal mover flies into the door diagonally ahead of it whatever the
+// door's state; a lock stops it even beside a player holding the key.
+TEST_F(DoorsTest, DiagonalMoversPassDoorsOpenOrClosedAndBounceOffALock) {
+    const int s = ent::diag_speed;
+    const struct {
+        const char* door;
+        const char* setter;  // what stands at s, far from the door or beside it
+        bool near;
+        bool open;
+    } cases[] = {
+        {"Customs", "Floor Player", false, true},
+        {"Customs", "Floor Player(carries=Key)", false, false},
+        {"Safety", "Floor", false, true},
+        {"Safety", "Floor Bullet", false, false},
+        {"HappyDoor", "Floor Player", true, true},
+        {"HappyDoor", "Floor Player", false, false},
+        {"SadDoor", "Floor Player", false, true},
+        {"SadDoor", "Floor Player", true, false},
+    };
+    auto level = [](const std::string& door, const std::string& setter, bool near) {
+        return "legend\n. Floor\nD Floor Diag\nX " + door + "\ns " + setter + "\ngrid\n" +
+               (near ? "....\n..X.\n.D.s\n....\n" : "s...\n..X.\n.D..\n....\n");
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.door) + (c.open ? " open" : " closed"));
+        Play play(level(c.door, c.setter, c.near));
+        auto* diag = static_cast<ent::Diag*>(play.map()->find_one(ent::Diag_a));
+        play.tick(10);
+        EXPECT_EQ(play.cell(2, 2), std::string(c.door) + " Diag");
+        EXPECT_EQ(diag->velocity, (Coord{s, s}));
+        EXPECT_EQ(door_open(play.map(), {2, 2}), c.open);
+    }
+
+    Play play(level("Lock", "Floor Player(carries=Key)", true));
+    auto* diag = static_cast<ent::Diag*>(play.map()->find_one(ent::Diag_a));
+    play.tick();
+    EXPECT_EQ(diag->velocity, (Coord{-s, -s}));
+    EXPECT_EQ(diag->position, (Coord{4096, 4096}));
+    play.tick(20);
+    EXPECT_EQ(play.cell(2, 2), "Lock");
 }
 
 TEST_F(DoorsTest, ColourLockOpensItsColourAndLockdownClosesAll) {
