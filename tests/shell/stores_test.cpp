@@ -20,6 +20,17 @@ namespace {
 
 class Stores : public qar::test::ShellTest {};
 
+// Every start opens the log afresh: the previous run's lines are gone.
+TEST_F(Stores, EachStartEmptiesTheLog) {
+    const auto path = qar::system::get_log_dir() / "Game Log.txt";
+    write_file(path, "a line of the previous run\n");
+    for (const char* run : {"first run\n", "second run\n"}) {
+        qar::init_log();
+        qar::log << run;
+        EXPECT_EQ(read_file(path), run);
+    }
+}
+
 TEST_F(Stores, TextStoreSavesOneLinePerEntryAndLoadsBack) {
     const auto path = dir() / "UI State";
     Storage s(path.string());
