@@ -143,7 +143,7 @@ bool start_renderer() {
         init.platform_data.swap_buffers = [] { SDL_GL_SwapWindow(g_window); };
         init.platform_data.set_swap_interval = [](int n) { SDL_GL_SetSwapInterval(n); };
     }
-    return gfx::init(init);
+    return render::renderer_start(init);
 }
 
 std::uint32_t reset_flags(bool vsync) {
@@ -217,6 +217,8 @@ void draw_entity(const Entity& e) {
 
 void bgfx_win_start() {}
 void bgfx_win_stop() {}
+
+bool (*render::renderer_start)(const gfx::Init&) = gfx::init;
 
 void render::set_platform_window(SDL_Window* window) { g_window = window; }
 

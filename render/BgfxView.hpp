@@ -16,6 +16,10 @@ struct SDL_Window;
 
 namespace qar {
 
+namespace gfx {
+struct Init;
+}
+
 class Game;
 class Map;
 struct Material;
@@ -29,6 +33,9 @@ void reset(int width, int height, bool vsync);
 // Keeps linked programs in this folder from one start to the next; given by
 // the shell before the view exists. Tools and tests keep none.
 void set_program_cache_dir(const std::filesystem::path& dir);
+// Starts the renderer with the view's settings (gfx::init); tests put a
+// start that fails in its place.
+extern bool (*renderer_start)(const gfx::Init& init);
 }  // namespace render
 
 class BgfxView : public View {

@@ -175,7 +175,7 @@ protected:
         RecordingVisuals::uninstall();
     }
     void TearDown() override {
-        view->stop();
+        if (view) view->stop();
         view.reset();
         game.reset();
         parts.reset();

@@ -250,6 +250,49 @@ TEST_F(ViewTest, OpeningAndClosingAMenuChoosesTheLightingAgain) {
 namespace qar::test {
 namespace {
 
+// A renderer that does not start is tried once more with the same settings,
+// and a second failure leaves no view.
+TEST_F(ViewTest, AFailedRendererStartIsRetriedOnce) {
+    view->stop();
+    view.reset();
+    static int failures;
+    static std::vector<gfx::RendererType::Enum> tried;
+    struct Restore {
+        ~Restore() { render::renderer_start = gfx::init; }
+    } restore;
+    render::renderer_start = [](const gfx::Init& in) {
+        tried.push_back(in.type);
+        return failures-- > 0 ? false : gfx::init(in);
+    };
+    const std::string retry = "BGFX init failed. Trying OpenGL...\n";
+    const struct {
+        int failures;
+        std::size_t starts;
+        bool built;
+    } cases[] = {{0, 1, true}, {1, 2, true}, {2, 2, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.failures);
+        failures = c.failures;
+        tried.clear();
+        std::string error;
+        testing::internal::CaptureStdout();
+        try {
+            view = std::make_unique<BgfxView>(game.get());
+        } catch (const std::runtime_error& e) {
+            error = e.what();
+        }
+        const std::string out = testing::internal::GetCapturedStdout();
+        const std::size_t at = out.find(retry);
+        EXPECT_EQ(at != std::string::npos, c.failures > 0) << out;
+        if (at != std::string::npos) EXPECT_EQ(out.find(retry, at + 1), std::string::npos) << out;
+        EXPECT_EQ(tried, std::vector<gfx::RendererType::Enum>(c.starts, gfx::RendererType::OpenGL));
+        EXPECT_EQ(view != nullptr, c.built);
+        EXPECT_EQ(error, c.built ? "" : "Could not create renderer");
+        if (view) view->stop();
+        view.reset();
+    }
+}
+
 TEST_F(ViewTest, ARendererFailureEndsTheProgramAfterTheFrame) {
     g_quit_flag = false;
     testing::internal::CaptureStdout();
