@@ -1,10 +1,23 @@
 // The pack's shader programs build on llvmpipe and read only the uniforms
 // their row names; reloading keeps every record and every uniform handle.
 #include <algorithm>
+#include <array>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
+#include "engine/Game.hpp"
+#include "engine/GridMover.hpp"
+#include "gfx/shader_entry.hpp"
+#include "render/Compositor.hpp"
+#include "render/TrackingCamera.hpp"
+#include "render/ambience.hpp"
+#include "render/draw.hpp"
+#include "render/drawing_state.hpp"
+#include "render/view_parts.hpp"
+#include "render/view_state.hpp"
 #include "tests/render/render_fixture.hpp"
 
 namespace qar::test {
@@ -120,6 +133,154 @@ TEST_F(Shaders, ReloadRebuildsEveryProgramInItsRecordAndUniformsKeepTheirHandles
     EXPECT_EQ(g_u_path_v1_uniform.idx, path.idx);
     EXPECT_EQ(g_texture5_uniform.idx, sampler.idx);
     EXPECT_TRUE(reports.fatals.empty());
+}
+
+// Compares each shared uniform with the value a test expects: one 8-pixel
+// column per uniform, in the order of `names`, green where they agree.
+const char* const probe_vs = R"(#version 330 core
+in vec3 a_position;
+void main() { gl_Position = vec4(a_position.xy, 0.0, 1.0); }
+)";
+const char* const probe_fs = R"(#version 330 core
+uniform vec4 u_common_v1, u_common_v2, u_sun_color, u_sun_dir, u_side_color, u_side_dir, u_i_color_mul;
+uniform vec4 u_expect[7];
+out vec4 o_color;
+void main() {
+    vec4 got[7] = vec4[](u_common_v1, u_common_v2, u_sun_color, u_sun_dir, u_side_color, u_side_dir, u_i_color_mul);
+    int i = min(int(gl_FragCoord.x) / 8, 6);
+    o_color = all(lessThan(abs(got[i] - u_expect[i]), vec4(1e-4))) ? vec4(0, 1, 0, 1) : vec4(1, 0, 0, 1);
+}
+)";
+
+// The shared uniforms of one draw, read back through the probe above.
+class CommonUniforms : public RenderTest {
+protected:
+    static constexpr const char* names[] = {"u_common_v1", "u_common_v2", "u_sun_color", "u_sun_dir",
+                                            "u_side_color", "u_side_dir", "u_i_color_mul"};
+    static constexpr int count = int(std::size(names));
+
+    struct PaletteAt : Palette {
+        void player_pos(float* out) const override { out[0] = 4, out[1] = 6, out[2] = 10; }
+    } palette;
+    ViewParts saved_parts = g_view_parts;
+    Lighting saved_lighting = lighting;
+    std::unique_ptr<Game> game;
+    ReloadableProgram probe;
+    gfx::UniformHandle expect;
+
+    void SetUp() override {
+        RenderTest::SetUp();
+        game = std::make_unique<Game>();
+        g_game = game.get();
+        g_view_parts.palette = &palette;
+        s_current_entity = nullptr;
+        g_color_mul = RGBA{};
+        g_time = 0;
+        g_menu = true;
+        g_overworld = g_edit_mode = g_palette = false;
+        g_camera = TrackingCamera();
+        create_screen_quad();
+        auto shader = [](gfx::ShaderStage::Enum stage, const std::string& source) {
+            const std::string bytes = gfx::make_shader_entry(stage, source);
+            return gfx::create_shader(gfx::copy(bytes.data(), std::uint32_t(bytes.size())));
+        };
+        probe.handle = gfx::create_program(shader(gfx::ShaderStage::Vertex, probe_vs),
+                                           shader(gfx::ShaderStage::Fragment, probe_fs), true);
+        expect = gfx::create_uniform("u_expect", gfx::UniformType::Vec4, count);
+        gfx::set_view_rect(0, 0, 0, 64, 64);
+    }
+    void TearDown() override {
+        gfx::destroy(expect);
+        gfx::destroy(probe.handle);
+        destroy_screen_quad();
+        g_game = nullptr;
+        game.reset();
+        g_view_parts = saved_parts;
+        lighting = saved_lighting;
+        g_menu = true;
+        g_overworld = g_edit_mode = g_palette = false;
+        g_camera = TrackingCamera();
+        g_default_headlight_pos[0] = 30, g_default_headlight_pos[1] = 10, g_default_headlight_pos[2] = 0;
+        g_color_mul = RGBA{};
+        g_time = 0;
+        RenderTest::TearDown();
+    }
+
+    // The names of the uniforms whose value differs from the expected one
+    // after set_common_uniforms(false).
+    std::string differing(const std::array<std::array<float, 4>, count>& expected) {
+        set_common_uniforms(false);
+        gfx::set_uniform(expect, expected.data(), count);
+        draw_screen_quad(0, &probe, gfx::UniformHandle{}, gfx::TextureHandle{}, rgba_state, "probe");
+        gfx::frame();
+        std::vector<std::uint8_t> px;
+        std::uint32_t w = 0, h = 0;
+        if (!gfx::read_back_buffer(px, w, h)) return "no frame";
+        std::string out;
+        for (int i = 0; i < count; ++i) {
+            const std::size_t at = (std::size_t(h / 2) * w + std::size_t(i * 8 + 4)) * 4;
+            if (px[at + 1] < 200 || px[at] > 50) out += std::string(out.empty() ? "" : " ") + names[i];
+        }
+        return out;
+    }
+};
+
+TEST_F(CommonUniforms, EveryDrawCarriesTheLightingAndALightThatFollowsTheScene) {
+    EXPECT_TRUE(reports.fatals.empty()) << reports.fatals.front();
+    ASSERT_NE(game->get_player(), nullptr);
+    auto& player = static_cast<GridMover&>(*game->get_player());
+    const Coord start = player.position;
+    player.position = Coord{3 * 4096 + 2048, 5 * 4096};
+    const float at_camera[3] = {1, 2, 0};
+    g_camera.set_track_point(at_camera);
+    g_camera.height = 5;
+    lighting = Lighting{{1, 2, 3, 4}, {5, 6, 7, 8}, {9, 10, 11, 12}, {13, 14, 15, 16}};
+    g_time = 2.5f;
+    g_color_mul = RGBA{0.5f, 0.25f, 1, 0.75f};
+
+    enum Scene { Hub, MenuOverPausedEditor, Editor, MenuOverRunningGame, EditorPalette, Playing, NoPlayer };
+    using Point = std::array<float, 3>;
+    const Point elsewhere{-1, -1, -1};
+    const struct {
+        const char* what;
+        Scene scene;
+        Point headlight;
+        Point light;
+        float edit_flag;
+    } cases[] = {
+        {"the hub: the headlight", Hub, {31, 11, 2}, {31, 11, 2}, 0},
+        {"a menu over the paused game, editor on: the headlight, no edit flag", MenuOverPausedEditor, {32, 10, 0},
+         {32, 10, 0}, 0},
+        {"the editor: the camera, a fifth as high", Editor, elsewhere, {1, 2, 1}, 1},
+        {"a menu over the running game: the player's cell", MenuOverRunningGame, elsewhere, {3.5f, 5, 0}, 0},
+        {"the editor's palette: its picked point, a fifth as high", EditorPalette, elsewhere, {4, 6, 2}, 1},
+        {"playing: the player's cell", Playing, elsewhere, {3.5f, 5, 0}, 0},
+        {"no player outside the editor: where it was", NoPlayer, elsewhere, {3.5f, 5, 0}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_overworld = c.scene == Hub;
+        g_menu = c.scene == MenuOverPausedEditor || c.scene == MenuOverRunningGame;
+        g_edit_mode = c.scene == MenuOverPausedEditor || c.scene == Editor || c.scene == EditorPalette;
+        g_palette = c.scene == EditorPalette;
+        if (c.scene == MenuOverPausedEditor)
+            game->pause();
+        else
+            game->unpause();
+        if (c.scene == NoPlayer) game->set_player(nullptr);
+        std::copy(c.headlight.begin(), c.headlight.end(), g_default_headlight_pos);
+        // The lighting's four vectors go to sun colour, sun direction, side
+        // colour and side direction.
+        EXPECT_EQ(differing({{{c.light[0], c.light[1], c.light[2], 2.5f},
+                              {0, 0, 0, c.edit_flag},
+                              {1, 2, 3, 4},
+                              {5, 6, 7, 8},
+                              {9, 10, 11, 12},
+                              {13, 14, 15, 16},
+                              {0.5f, 0.25f, 1, 0.75f}}}),
+                  "");
+    }
+    player.position = start;
 }
 
 }  // namespace
