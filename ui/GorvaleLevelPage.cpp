@@ -1,11 +1,12 @@
 #include "ui/GorvaleLevelPage.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <functional>
+#include <sstream>
 #include <vector>
 
 #include "audio/audio.hpp"
@@ -15,6 +16,7 @@
 #include "engine/VerifyReplay.hpp"
 #include "engine/View.hpp"
 #include "engine/grid.hpp"
+#include "shell/files.hpp"
 #include "shell/log.hpp"
 #include "ui/GUI.hpp"
 #include "ui/GorvaleDownload.hpp"
@@ -67,6 +69,27 @@ void author_link(GorvalePage& page, vg::Context* ctx, const Gorvale::LevelMeta& 
     page.flag(bounds[0] - 30, 54, 20, 10, m.author_country.c_str());
 }
 
+// What a proof's head holds: the key/value block after the magic and the
+// version byte.
+struct ProofHead {
+    enum Status { Missing, Read, Damaged, TooNew };
+    Status status = Missing;
+    std::string problem;  // why it is Damaged
+    KeyVal kv;
+};
+
+ProofHead read_proof_head(const std::filesystem::path& path) {
+    const UserFile file = read_user_file(path);
+    if (file.status == UserFile::Missing) return {};
+    if (file.status == UserFile::Damaged) return {ProofHead::Damaged, file.problem, {}};
+    if (file.bytes.size() < 7 || file.bytes.compare(0, 6, "QARDQR") != 0) return {ProofHead::Damaged, "not a proof", {}};
+    if (std::uint8_t(file.bytes[6]) >= 3) return {ProofHead::TooNew, {}, {}};
+    std::istringstream in(file.bytes.substr(7));
+    KeyVal kv = read_keyval(in);
+    if (!in) return {ProofHead::Damaged, "cut short", {}};
+    return {ProofHead::Read, {}, std::move(kv)};
+}
+
 }  // namespace
 
 Difficulty difficulty_of(double r) {
@@ -104,6 +127,7 @@ void GorvalePageLevel::enter(const char* arg) {
             pop();
             return;
         }
+        shown_ = arg;
         edit_index = -1;
         ready = true;
         level = Level::make(Level::Own, local_index);
@@ -118,6 +142,7 @@ void GorvalePageLevel::enter(const char* arg) {
         replace("error?This link to the level service is broken.");
         return;
     }
+    shown_ = std::to_string(identity);
     local_index = -1;
     edit_index = -1;
     ready = got_meta = got_leaderboard = got_my_win = false;
@@ -155,21 +180,11 @@ void GorvalePageLevel::popped_from(const char* name) {
 // --- Proofs -------------------------------------------------------------------------
 
 bool GorvalePageLevel::valid_proof_at(const std::filesystem::path& path, const char* id, const char* instance) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    char magic[6];
-    if (!in.read(magic, 6) || std::memcmp(magic, "QARDQR", 6) != 0) return false;
-    const int version = in.get();
-    if (version == EOF || version >= 3) return false;
-    KeyVal kv;
-    try {
-        kv = read_keyval(in);
-    } catch (const std::exception&) {
-        return false;
-    }
+    const ProofHead head = read_proof_head(path);
+    if (head.status != ProofHead::Read) return false;
     const auto value = [&](const char* key) {
-        const auto it = kv.find(key);
-        return it == kv.end() ? std::string() : it->second;
+        const auto it = head.kv.find(key);
+        return it == head.kv.end() ? std::string() : it->second;
     };
     std::printf("proof.ID = %s\n", value("ID").c_str());
     std::printf("proof.IN = %s\n", value("IN").c_str());
@@ -190,6 +205,15 @@ void GorvalePageLevel::check_for_proof() {
     const std::filesystem::path path =
         own() ? LocalLevel::get(local_index).get_proof_path() : LocalEdit::get(edit_index).get_proof_path();
     std::printf("Check for proof at %s\n", path.c_str());
+    // A damaged proof proves nothing and is kept aside, as every damaged
+    // file of the player's is; one of a newer version is left as it is.
+    if (const ProofHead head = read_proof_head(path); head.status == ProofHead::Damaged) {
+        set_aside(path, head.problem);
+        return;
+    } else if (head.status == ProofHead::TooNew) {
+        std::printf("Proof from a newer version\n");
+        return;
+    }
     std::string instance;
     Level proof_level;
     if (own()) {
@@ -280,7 +304,7 @@ void GorvalePageLevel::show_difficulty(double x, double y, double w, double h, c
 
 void GorvalePageLevel::ui() {
     gorvale_background();
-    if (!ready) {
+    if (!ready || publishing()) {
         spinner(400, 225);
         // A service that never answers must not trap the player here.
         button(400, 400, 300, 45, "Back", 0, [this] { pop(); });
@@ -381,7 +405,6 @@ void GorvalePageLevel::ui() {
 
 void GorvalePageLevel::play_action() {
     if (!own() && edit_index < 0) {
-        char nav[256];
         push(("gorvale-play?" + GorvalePagePlay::argument(meta.instance, meta.author_country, meta.author_name)).c_str());
         return;
     }
@@ -418,36 +441,76 @@ void GorvalePageLevel::edit_published_level() {
     edit(Level::make(Level::Edit, edit_index));
 }
 
+// The page object serves every level and the player may be anywhere when a
+// reply comes: each publication keeps what it was sent for, and the page
+// that shows it is not cancelled by leaving it (the service has the level).
+
 void GorvalePageLevel::publish() {
-    Gorvale::publish_level(LocalLevel::get(local_index),
-                           [this](Gorvale::PublishResult r) { published(r); });
+    LocalLevel& lev = LocalLevel::get(local_index);
+    auto sent = std::make_shared<const Publication>(Publication{lev.identity, lev.get_proof_path(), 0});
+    if (Gorvale::publish_level(lev, [this, sent](Gorvale::PublishResult r) { published(*sent, r); }))
+        sent_.push_back(sent);
 }
 
 void GorvalePageLevel::publish_changes() {
-    Gorvale::publish_changes(LocalEdit::get(edit_index), [this](Gorvale::PublishResult r) {
-        emit("published-changes");
-        LocalEdit::get(edit_index).discard();
-        edit_index = -1;
+    LocalEdit& edit = LocalEdit::get(edit_index);
+    auto sent = std::make_shared<const Publication>(Publication{std::to_string(edit.gorvale_id), {}, edit.gorvale_id});
+    if (Gorvale::publish_changes(edit, [this, sent](Gorvale::PublishResult r) { changes_published(*sent, r); }))
+        sent_.push_back(sent);
+}
+
+void GorvalePageLevel::published(const Publication& sent, const Gorvale::PublishResult& r) {
+    std::printf("Successfully published PID=%i PIN=%i\n", r.identity, r.instance);
+    const auto to = LocalEdit::get_proof_path_for_gorvale_id(r.identity);
+    std::printf("Move proof %s -> %s\n", sent.proof.c_str(), to.c_str());
+    std::error_code ec;
+    std::filesystem::rename(sent.proof, to, ec);
+    if (ec) std::printf("Couldn't move proof");
+    if (const int i = LocalLevel::find_identity(sent.shown.c_str()); i >= 0)
+        LocalLevel::get(i).delete_();
+    else
+        log << "The published level " << sent.shown << " is gone already\n";
+    if (showing(sent.shown))
+        replace(("gorvale-level?" + std::to_string(r.identity)).c_str());
+    else
+        find_again();
+    emit("published");
+}
+
+void GorvalePageLevel::changes_published(const Publication& sent, const Gorvale::PublishResult& r) {
+    emit("published-changes");
+    if (const int i = LocalEdit::find(sent.gorvale_id); i >= 0) LocalEdit::get(i).discard();
+    const bool shown = showing(sent.shown);
+    if (shown && got_meta) {
         meta.instance = r.instance;
         level = Level::make(Level::Service, r.instance);
-        check_for_proof();
+    }
+    find_again();
+    if (shown && ready) check_for_proof();
+}
+
+bool GorvalePageLevel::showing(const std::string& shown) const {
+    return g_page_nvgui && g_page_nvgui->current == this && shown_ == shown;
+}
+
+bool GorvalePageLevel::publishing() {
+    std::erase_if(sent_, [](const std::weak_ptr<const Publication>& p) { return p.expired(); });
+    return std::any_of(sent_.begin(), sent_.end(), [&](const std::weak_ptr<const Publication>& p) {
+        const auto sent = p.lock();
+        return sent && sent->shown == shown_;
     });
 }
 
-void GorvalePageLevel::published(const Gorvale::PublishResult& r) {
-    std::printf("Successfully published PID=%i PIN=%i\n", r.identity, r.instance);
+void GorvalePageLevel::find_again() {
     if (own()) {
-        LocalLevel& lev = LocalLevel::get(local_index);
-        const auto from = lev.get_proof_path();
-        const auto to = LocalEdit::get_proof_path_for_gorvale_id(r.identity);
-        std::printf("Move proof %s -> %s\n", from.c_str(), to.c_str());
-        std::error_code ec;
-        std::filesystem::rename(from, to, ec);
-        if (ec) std::printf("Couldn't move proof");
-        lev.delete_();
+        local_index = LocalLevel::find_identity(shown_.c_str());
+        if (own())
+            level = Level::make(Level::Own, local_index);
+        else if (g_page_nvgui->current == this)
+            pop();  // gone meanwhile: nothing left to show
+    } else if (ready) {
+        edit_index = LocalEdit::find(meta.identity, meta.instance);
     }
-    replace(("gorvale-level?" + std::to_string(r.identity)).c_str());
-    emit("published");
 }
 
 // --- "gorvale-leaderboard" ----------------------------------------------------------

@@ -5,7 +5,9 @@
 // published level ("gorvale-leaderboard").
 #include <ctime>
 #include <filesystem>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "service/Gorvale.hpp"
 #include "ui/GorvalePage.hpp"
@@ -51,10 +53,35 @@ public:
     void edit_published_level();
     void publish();
     void publish_changes();
-    void published(const Gorvale::PublishResult& result);
+
+    // A publication on its way, and what its reply acts on: the level as it
+    // was when it was sent, whatever the page shows by the time it comes.
+    struct Publication {
+        std::string shown;  // the page's argument for the level: own identity, or published number
+        std::filesystem::path proof;  // an own level's proof
+        int gorvale_id = 0;           // a local edit's published level
+    };
+    void published(const Publication& sent, const Gorvale::PublishResult& result);
+    void changes_published(const Publication& sent, const Gorvale::PublishResult& result);
 
 private:
+    // The level shown, as its page argument ("own identity" or the published
+    // number in decimal): what a publication's reply is matched against.
+    std::string shown_;
+    // The service holds each publication's reply function, and with it the
+    // record, while the publication is under way (either way it ends, the
+    // function goes): an expired entry is a publication that has ended.
+    std::vector<std::weak_ptr<const Publication>> sent_;
+
     bool own() const { return local_index >= 0; }
+    // The current page, showing that level.
+    bool showing(const std::string& shown) const;
+    // A publication of the level shown is under way: nothing may change it
+    // (edit, play, delete, publish again) before its reply has acted on it.
+    bool publishing();
+    // Finds the level shown again after a reply changed the stores, where
+    // every index may have moved.
+    void find_again();
     bool author_is_player() const { return !own() && Gorvale::user.id != 0 && meta.author == Gorvale::user.id; }
     void play_action();
     void edit_action();
