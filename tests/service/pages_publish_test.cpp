@@ -130,7 +130,7 @@ TEST_F(PublishTest, AnOwnLevelsReplyActsOnThatLevelWhereverThePlayerIs) {
         click(475, 400);  // Back, Edit, Publish, Delete: "Publish"
         if (m != Meanwhile::StaysOnThePage) {
             frame();
-            click(400, 400);  // "Back"
+            GUI::inject_key_down(key(KeyCodes::Esc));  // back
             ASSERT_EQ(top(), "main-menu");
             root().push(m == Meanwhile::GoesToTheHub ? "overworld" : ("gorvale-level?" + other).c_str());
         }
@@ -158,8 +158,9 @@ TEST_F(PublishTest, AnOwnLevelsReplyActsOnThatLevelWhereverThePlayerIs) {
         }
         if (m == Meanwhile::OpensAnotherLevel) {
             // Still the other level, at its new place in the list.
-            ASSERT_GE(level_page().local_index, 0);
-            EXPECT_EQ(LocalLevel::get(level_page().local_index).identity, other);
+            EXPECT_GE(level_page().local_index, 0);
+            if (level_page().local_index >= 0)
+                EXPECT_EQ(LocalLevel::get(level_page().local_index).identity, other);
             EXPECT_EQ(level_page().level, Level::make(Level::Own, level_page().local_index));
             EXPECT_TRUE(level_page().proven);
         }
@@ -169,16 +170,27 @@ TEST_F(PublishTest, AnOwnLevelsReplyActsOnThatLevelWhereverThePlayerIs) {
 }
 
 TEST_F(PublishTest, PublishedChangesDiscardTheirOwnEditWhereverThePlayerIs) {
-    Gorvale::user = {3, "ann", {}, {}};  // the author of both levels
+    Gorvale::user = {3, "ann", {}, {}};  // the author of every level here
     published_level(5, 50);
     published_level(6, 60);
+    published_level(7, 70);
+    const struct {
+        const char* what;
+        int meanwhile;  // the published level the player opens; 0: stays on the page
+    } cases[] = {
+        {"stays on the page", 0},
+        {"opens another level with a local edit", 6},
+        {"opens another level without one", 7},
+    };
     int row = 0;
-    for (Meanwhile m : {Meanwhile::StaysOnThePage, Meanwhile::OpensAnotherLevel}) {
-        SCOPED_TRACE(name_of(m));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        root().stack.assign(1, "main-menu");
+        root().navigate("main-menu");
         const int instance = 51 + row++;
         LocalEdit::list().clear();
-        // Both levels have an edit; level 5's is found first, so that
-        // discarding it moves the other one's index.
+        // Level 5's edit is found first, so that discarding it moves the
+        // index of level 6's.
         local_edit(5, 50);
         local_edit(6, 60);
         LocalEdit::list().clear();
@@ -191,35 +203,37 @@ TEST_F(PublishTest, PublishedChangesDiscardTheirOwnEditWhereverThePlayerIs) {
         ASSERT_TRUE(page.proven);
         frame();
         click(550, 400);  // Back, Edit, Top 10, Publish Chgs, Discard Chgs: "Publish Chgs"
-        if (m == Meanwhile::OpensAnotherLevel) {
+        if (c.meanwhile) {
             frame();
-            click(400, 400);  // "Back"
+            GUI::inject_key_down(key(KeyCodes::Esc));  // back
             ASSERT_EQ(top(), "main-menu");
-            root().push("gorvale-level?6");
+            root().push(("gorvale-level?" + std::to_string(c.meanwhile)).c_str());
             ASSERT_TRUE(frames_until([&] { return page.ready; }));
         }
         ASSERT_TRUE(frames_until([&] { return published_to(instance); }));
         frame();
 
         EXPECT_FALSE(fs::exists(LocalEdit::edits_path() / "5")) << "the edit sent is discarded";
+        EXPECT_TRUE(fs::exists(LocalEdit::edits_path() / "6"));
         EXPECT_TRUE(raised("published-changes"));
-        if (m == Meanwhile::StaysOnThePage) {
+        if (!c.meanwhile) {
             EXPECT_EQ(top(), "gorvale-level?5");
             EXPECT_EQ(page.meta.instance, instance);
             EXPECT_EQ(page.level, Level::make(Level::Service, instance));
             EXPECT_EQ(page.edit_index, -1);
-        } else {
-            EXPECT_EQ(top(), "gorvale-level?6");
-            EXPECT_EQ(page.meta.identity, 6);
-            EXPECT_EQ(page.meta.instance, 60);
-            // Level 6's edit stays, and the page follows it to its new index.
-            EXPECT_TRUE(fs::exists(LocalEdit::edits_path() / "6"));
-            ASSERT_GE(page.edit_index, 0);
-            EXPECT_EQ(LocalEdit::get(page.edit_index).gorvale_id, 6);
-            EXPECT_TRUE(page.proven);
+            continue;
         }
-        root().stack.assign(1, "main-menu");
-        root().navigate("main-menu");
+        EXPECT_EQ(top(), "gorvale-level?" + std::to_string(c.meanwhile)) << "the player stays where they are";
+        EXPECT_EQ(page.meta.identity, c.meanwhile);
+        EXPECT_EQ(page.meta.instance, c.meanwhile * 10);
+        if (c.meanwhile == 6) {
+            // The page follows level 6's edit to its new index.
+            EXPECT_GE(page.edit_index, 0);
+            if (page.edit_index >= 0) EXPECT_EQ(LocalEdit::get(page.edit_index).gorvale_id, 6);
+            EXPECT_TRUE(page.proven);
+        } else {
+            EXPECT_EQ(page.edit_index, -1);
+        }
     }
 }
 
