@@ -159,8 +159,9 @@ TEST_F(PublishTest, AnOwnLevelsReplyActsOnThatLevelWhereverThePlayerIs) {
         if (m == Meanwhile::OpensAnotherLevel) {
             // Still the other level, at its new place in the list.
             EXPECT_GE(level_page().local_index, 0);
-            if (level_page().local_index >= 0)
+            if (level_page().local_index >= 0) {
                 EXPECT_EQ(LocalLevel::get(level_page().local_index).identity, other);
+            }
             EXPECT_EQ(level_page().level, Level::make(Level::Own, level_page().local_index));
             EXPECT_TRUE(level_page().proven);
         }
@@ -229,7 +230,9 @@ TEST_F(PublishTest, PublishedChangesDiscardTheirOwnEditWhereverThePlayerIs) {
         if (c.meanwhile == 6) {
             // The page follows level 6's edit to its new index.
             EXPECT_GE(page.edit_index, 0);
-            if (page.edit_index >= 0) EXPECT_EQ(LocalEdit::get(page.edit_index).gorvale_id, 6);
+            if (page.edit_index >= 0) {
+                EXPECT_EQ(LocalEdit::get(page.edit_index).gorvale_id, 6);
+            }
             EXPECT_TRUE(page.proven);
         } else {
             EXPECT_EQ(page.edit_index, -1);
