@@ -441,9 +441,10 @@ void GorvalePageLevel::edit_published_level() {
     edit(Level::make(Level::Edit, edit_index));
 }
 
-// The page object serves every level and the player may be anywhere when a
-// reply comes: each publication keeps what it was sent for, and the page
-// that shows it is not cancelled by leaving it (the service has the level).
+// The page object serves every level, and the player may be anywhere when a
+// reply comes: each publication keeps what it was sent for. Leaving the page
+// does not cancel it (the service may have the level already), so its reply
+// is followed wherever the player is.
 
 void GorvalePageLevel::publish() {
     LocalLevel& lev = LocalLevel::get(local_index);

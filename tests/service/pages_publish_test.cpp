@@ -69,8 +69,9 @@ protected:
         LocalEdit::create(id, instance, map.get());
         ReplayFile proof;
         proof.header = {{"IN", in}, {"OU", "W"}};
-        fs::create_directories(proof_path("x").parent_path());
-        ASSERT_TRUE(write_replay_file(proof_path(std::to_string(id)), proof));
+        const fs::path path = proof_path(std::to_string(id));
+        fs::create_directories(path.parent_path());
+        ASSERT_TRUE(write_replay_file(path, proof));
     }
     void published_level(int id, int instance) {
         const std::string path = "/zadevididez/levels/" + std::to_string(id);
