@@ -171,6 +171,9 @@ std::unique_ptr<Map> load_map(std::istream& is) {
                     if (names[index] == "Explosion") continue;  // a kind that no longer exists
                     Archetype::get(names[index])->load(is, map.get(), at);
                 }
+                // Each player loaded kills the one before: freed as they go,
+                // a file of many players takes no more memory than one.
+                if (map->dead_count() != 0) map->remove_dead_entities();
             }
         if (map->version >= 4) parse_generator(read_short_string(is), map->rng);
     } catch (const Map::BadDimensions&) {

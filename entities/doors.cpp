@@ -1,5 +1,6 @@
 #include "entities/doors.hpp"
 
+#include <set>
 #include <string>
 #include <utility>
 
@@ -38,12 +39,80 @@ void ping(Map* map, GridRef cell, Entity& changed) {
     map->for_entities_at(cell, [&](Entity& e) { e.e_cellmate_transformed(changed); });
 }
 
+namespace {
+
+// Where the condition doors that are pinged across the map stand, so that a
+// ping visits their cells alone: a player is pinged for as it is added, and
+// a map loaded with many players would otherwise be swept once for each.
+// The cells are known for one map at a time, the last one pinged: a door
+// added to or removed from that map updates them, a ping of another map
+// finds them anew. They may name cells that no longer hold the door (the
+// map was freed and another took its place, or a tile was cleared without
+// dying), never miss one that does: every door is placed through on_add.
+struct SweepOrder {
+    bool operator()(GridRef a, GridRef b) const { return a.y != b.y ? a.y < b.y : a.x < b.x; }
+};
+using Cells = std::set<GridRef, SweepOrder>;
+
+struct KnownDoors {
+    const Map* map = nullptr;
+    Cells customs, safety;
+};
+thread_local KnownDoors known;
+
+Cells* cells_of(const Archetype* kind) {
+    if (kind == Customs_a) return &known.customs;
+    if (kind == Safety_a) return &known.safety;
+    return nullptr;
+}
+
+// The doors of both kinds on the map, from its tiles alone (they are tiles).
+void find_doors(Map* map) {
+    known.map = map;
+    known.customs.clear();
+    known.safety.clear();
+    const unsigned char customs = Customs_a->tile_index, safety = Safety_a->tile_index;
+    for (int i = 0; i < map->cell_count(); ++i) {
+        const Map::Cell& cell = map->cell_at_index(i);
+        if (!cell.has_tile()) continue;
+        if (cell.tile == customs) known.customs.insert(map->get_cell_pos(cell));
+        if (cell.tile == safety) known.safety.insert(map->get_cell_pos(cell));
+    }
+}
+
+// A pinged door of the map `known` holds came or went.
+void door_added(const Map* map, const Archetype* kind, GridRef g) {
+    if (map && map == known.map) cells_of(kind)->insert(g);
+}
+
+void door_died(const Map* map, const Archetype* kind, GridRef g) {
+    if (map && map == known.map) cells_of(kind)->erase(g);
+}
+
+}  // namespace
+
 void ping_archetype(const Archetype* kind) {
     Map* map = Map::current();
     if (!map) return;
-    MapUtils::for_all_entities(map, [&](Entity& e) {
-        if (e.get_archetype() == kind) ping(map, e.get_position().square(), e);
-    });
+    Cells* cells = cells_of(kind);
+    if (!cells) {
+        MapUtils::for_all_entities(map, [&](Entity& e) {
+            if (e.get_archetype() == kind) ping(map, e.get_position().square(), e);
+        });
+        return;
+    }
+    if (known.map != map) find_doors(map);
+    // The beams' answers may add or remove doors further on: each step looks
+    // the next cell up again, as the sweep would reach it.
+    auto it = cells->begin();
+    while (it != cells->end()) {
+        const GridRef g = *it;
+        if (map->is_in_bounds(g))
+            map->for_entities_at(g, [&](Entity& e) {
+                if (e.get_archetype() == kind) ping(map, g, e);
+            });
+        it = cells->upper_bound(g);
+    }
 }
 
 namespace {
@@ -86,7 +155,20 @@ public:
 
 // --- condition doors -------------------------------------------------------
 
-class Customs : public BaseDoor {
+// A condition door pinged across the map whenever its state may change:
+// the map's pinged doors know its cell while it stands.
+class PingedDoor : public BaseDoor {
+public:
+    void on_add() override { door_added(get_map(), get_archetype(), position); }
+    void on_die() override {
+        const Map* map = get_map();
+        const GridRef cell = position;
+        BaseDoor::on_die();
+        door_died(map, get_archetype(), cell);
+    }
+};
+
+class Customs : public PingedDoor {
 public:
     const Archetype* get_archetype() const override { return Customs_a; }
     bool is_open() const override {
@@ -95,7 +177,7 @@ public:
     }
 };
 
-class Safety : public BaseDoor {
+class Safety : public PingedDoor {
 public:
     const Archetype* get_archetype() const override { return Safety_a; }
     bool is_open() const override { return count_bullets(get_map()) == 0; }
