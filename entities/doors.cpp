@@ -48,7 +48,8 @@ namespace {
 // added to or removed from that map updates them, a ping of another map
 // finds them anew. They may name cells that no longer hold the door (the
 // map was freed and another took its place, or a tile was cleared without
-// dying), never miss one that does: every door is placed through on_add.
+// dying), which the next ping forgets, but never miss one that does: every
+// door is placed through on_add.
 struct SweepOrder {
     bool operator()(GridRef a, GridRef b) const { return a.y != b.y ? a.y < b.y : a.x < b.x; }
 };
@@ -103,14 +104,19 @@ void ping_archetype(const Archetype* kind) {
     }
     if (known.map != map) find_doors(map);
     // The beams' answers may add or remove doors further on: each step looks
-    // the next cell up again, as the sweep would reach it.
+    // the next cell up again, as the sweep would reach it. A cell found
+    // without the door is forgotten (nothing was pinged, so nothing changed).
     auto it = cells->begin();
     while (it != cells->end()) {
         const GridRef g = *it;
+        bool found = false;
         if (map->is_in_bounds(g))
             map->for_entities_at(g, [&](Entity& e) {
-                if (e.get_archetype() == kind) ping(map, g, e);
+                if (e.get_archetype() != kind) return;
+                found = true;
+                ping(map, g, e);
             });
+        if (!found) cells->erase(g);
         it = cells->upper_bound(g);
     }
 }
