@@ -58,6 +58,7 @@ using Cells = std::set<GridRef, SweepOrder>;
 struct KnownDoors {
     const Map* map = nullptr;
     Cells customs, safety;
+    unsigned long changes = 0;  // counts every change of the cells
 };
 thread_local KnownDoors known;
 
@@ -72,6 +73,7 @@ void find_doors(Map* map) {
     known.map = map;
     known.customs.clear();
     known.safety.clear();
+    ++known.changes;
     const unsigned char customs = Customs_a->tile_index, safety = Safety_a->tile_index;
     for (int i = 0; i < map->cell_count(); ++i) {
         const Map::Cell& cell = map->cell_at_index(i);
@@ -83,11 +85,15 @@ void find_doors(Map* map) {
 
 // A pinged door of the map `known` holds came or went.
 void door_added(const Map* map, const Archetype* kind, GridRef g) {
-    if (map && map == known.map) cells_of(kind)->insert(g);
+    if (!map || map != known.map) return;
+    cells_of(kind)->insert(g);
+    ++known.changes;
 }
 
 void door_died(const Map* map, const Archetype* kind, GridRef g) {
-    if (map && map == known.map) cells_of(kind)->erase(g);
+    if (!map || map != known.map) return;
+    cells_of(kind)->erase(g);
+    ++known.changes;
 }
 
 }  // namespace
@@ -103,12 +109,14 @@ void ping_archetype(const Archetype* kind) {
         return;
     }
     if (known.map != map) find_doors(map);
-    // The beams' answers may add or remove doors further on: each step looks
-    // the next cell up again, as the sweep would reach it. A cell found
-    // without the door is forgotten (nothing was pinged, so nothing changed).
+    // The beams' answers may add or remove doors further on: after a change
+    // the next cell is looked up again, as the sweep would reach it. A cell
+    // found without the door is forgotten (nothing was pinged, so nothing
+    // changed).
     auto it = cells->begin();
     while (it != cells->end()) {
         const GridRef g = *it;
+        const unsigned long changes = known.changes;
         bool found = false;
         if (map->is_in_bounds(g))
             map->for_entities_at(g, [&](Entity& e) {
@@ -116,8 +124,17 @@ void ping_archetype(const Archetype* kind) {
                 found = true;
                 ping(map, g, e);
             });
-        if (!found) cells->erase(g);
-        it = cells->upper_bound(g);
+        // A ping of another map from within this one would have taken the
+        // cells over: they are found again.
+        if (known.map != map) find_doors(map);
+        if (known.changes != changes) {
+            it = cells->upper_bound(g);
+        } else if (found) {
+            ++it;
+        } else {
+            it = cells->erase(it);
+            ++known.changes;
+        }
     }
 }
 
