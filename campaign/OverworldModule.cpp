@@ -225,7 +225,13 @@ void Overworld::arrive() {
         g_progress.set("CamRotated", cam_rotated ? 1 : 0);
         g_progress.save();
     }
-    if (to.kind == Object::Pad) {
+    // Holding a direction keeps the ship travelling from object to object.
+    // On a pad a walk that way replaces the pass-on, so the pass-on is only
+    // started when no such walk starts: a level announced, or a jump raised,
+    // for a way the ship then does not take would leave the hub page covered
+    // waiting for a level that never starts.
+    const bool holding = !(held == Direction::nowhere);
+    if (to.kind == Object::Pad && !(holding && walk(held))) {
         // Passed on without stopping, never back where the ship came from.
         for (const Transition& onward : to.transitions) {
             if (onward.to == transition_from) continue;
@@ -245,7 +251,7 @@ void Overworld::arrive() {
         scene->objects[target].locked = false;
         set(to, 1);
     }
-    if (!(held == Direction::nowhere)) walk(held);
+    if (holding && to.kind != Object::Pad) walk(held);
 }
 
 void Overworld::fly(float dt) {

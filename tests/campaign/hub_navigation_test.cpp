@@ -213,6 +213,40 @@ TEST_F(HubNavigation, PadsThrowTheShipOnAndUnlockLockedPads) {
     EXPECT_FALSE(hub->walk(Direction::up));
 }
 
+// A direction held as the ship lands on a pad takes it on that way in place
+// of the pad's pass-on, which is then not started: nothing announces a level
+// the ship does not travel to.
+TEST_F(HubNavigation, ADirectionHeldOntoAPadReplacesItsPassOnUnannounced) {
+    struct Case {
+        Direction held;  // from the throw onto the locked pad on
+        const char* lands_on;
+        Events ui;
+    };
+    const Events level214 = {"approaching-level 214", "level-selected 214"};
+    const Case cases[] = {
+        {Direction::nowhere, "214", level214},
+        {Direction::up, "214", level214},
+        {Direction::right, "Far", {}},
+        {Direction::down, "N0", {}},  // thrown back, and on down past the pad
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lands_on);
+        Overworld& h = start(hubfix::thrown_hub());
+        h.walk(Direction::left);
+        finish_transition();
+        h.walk(Direction::up);
+        h.process(1.0f);  // on the pad, thrown on toward the locked one
+        ASSERT_TRUE(h.travelling());
+        ASSERT_EQ(h.transition->to, 3);
+        ui.clear();
+        h.handle_input_direction(c.held);
+        finish_transition();
+        EXPECT_EQ(name_of_current(), c.lands_on);
+        EXPECT_EQ(ui, c.ui);
+        EXPECT_FALSE(h.scene->objects[3].locked);
+    }
+}
+
 TEST_F(HubNavigation, WithTheCameraTurnedDirectionsTurnAQuarter) {
     g_progress.set("CamRotated", 1);
     Overworld& h = start();

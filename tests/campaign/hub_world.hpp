@@ -64,6 +64,39 @@ inline SceneBuilder small_hub() {
     return b;
 }
 
+// A pad that throws the ship onto a locked pad, which passes it on to the
+// at-once marker "214" unless a held direction takes it on to "Far":
+//
+//   "214"(4) (0,15)
+//     |
+//   Secret(3) (0,10) -- Far(5) (5,10)
+//     |jump
+//   Launch(2) (0,5)
+//     |
+//   N0(0) (0,0) -- "1"(1) (5,0)
+//
+// An empty store starts on "1", come from N0.
+inline SceneBuilder thrown_hub() {
+    SceneBuilder b;
+    b.object("N0", "Nubbin", 0, 0);               // 0
+    b.object("1", "LevelMarker", 5, 0);           // 1
+    b.object("Launch", "JumpPad", 0, 5);          // 2
+    b.object("Secret", "LockedJumpPad", 0, 10);   // 3
+    b.object("214", "LevelMarker", 0, 15);        // 4
+    b.object("Far", "Nubbin", 5, 10);             // 5
+    b.link(0, 1, Right);
+    b.link(1, 0, Left);
+    b.link(0, 2, Up);
+    b.link(2, 0, Down);
+    b.link(2, 3, Up, 1);
+    b.link(3, 4, Up);  // the pass-on: first in the pad's list
+    b.link(3, 2, Down, 1);
+    b.link(3, 5, Right);
+    b.link(4, 3, Down);
+    b.link(5, 3, Left);
+    return b;
+}
+
 inline std::string as_string(const packbuild::Bytes& b) { return std::string(b.begin(), b.end()); }
 
 class HubWorld : public ::testing::Test {
