@@ -132,10 +132,15 @@ Direction held_for(const overworld::Overworld& h, Direction world) {
 
 // One step of the player at the hub: a direction held until the ship
 // leaves its object and released, or a flight from the dock the ship stands
-// on to another dock.
+// on to another dock. A walk may be followed by a direction held from the
+// ship's `from`-th way on (the walk's own is the first) through every
+// arrival, on pads, markers and docks and off a level's marker, until the
+// ship stands still.
 struct HubInput {
     Direction walk = Direction::nowhere;
     int dock = -1;
+    Direction hold = Direction::nowhere;
+    int from = 0;
 };
 
 // Free flight from the dock the ship stands on towards another dock, as a
@@ -202,11 +207,11 @@ protected:
         ASSERT_FALSE(hub.travelling());
     }
 
-    // Objects the ship may pass on its way: anything but a locked pad or
-    // dock, an unwon ordinary marker, or a marker that starts its level at
-    // once (except the target and the one the ship stands on).
-    bool passable(int i, int target) const {
-        if (i == target || i == hub.current) return true;
+    // Objects the ship may pass on its way from `from`: anything but a
+    // locked pad or dock, an unwon ordinary marker, or a marker that starts
+    // its level at once (except the target and the one the way starts on).
+    bool passable(int i, int target, int from) const {
+        if (i == target || i == from) return true;
         const overworld::Object& o = object(i);
         if (o.locked) return false;
         const int level = o.level;
@@ -214,24 +219,25 @@ protected:
         return won(level);  // a won marker that starts its level at once is played again on the way
     }
 
-    // The first direction of a shortest walk from the ship to the target;
-    // nowhere when there is none. A locked pad is passed only when a pad
-    // throws the ship onto it (arriving unlocks it).
-    Direction first_step(int target) const {
+    // The first direction of a shortest walk from the object (the ship's
+    // by default) to the target; nowhere when there is none. A locked pad is
+    // passed only when a pad throws the ship onto it (arriving unlocks it).
+    Direction first_step(int target, int from = -1) const {
+        if (from < 0) from = hub.current;
         const int n = static_cast<int>(hub.scene->objects.size());
         std::vector<bool> seen(n, false);
         std::vector<Direction> first(n, Direction::nowhere);
-        std::deque<int> queue{hub.current};
-        seen[hub.current] = true;
+        std::deque<int> queue{from};
+        seen[from] = true;
         while (!queue.empty()) {
             const int at = queue.front();
             queue.pop_front();
             if (at == target) return first[at];
             for (const overworld::Transition& t : object(at).transitions) {
                 const bool thrown = object(at).kind == overworld::Object::Pad && object(t.to).kind == overworld::Object::Pad;
-                if (seen[t.to] || !(passable(t.to, target) || thrown)) continue;
+                if (seen[t.to] || !(passable(t.to, target, from) || thrown)) continue;
                 seen[t.to] = true;
-                first[t.to] = at == hub.current ? t.dir : first[at];
+                first[t.to] = at == from ? t.dir : first[at];
                 queue.push_back(t.to);
             }
         }
@@ -282,13 +288,31 @@ protected:
                 continue;
             }
             hub.handle_input_direction(held_for(hub, d));
-            hub.handle_input_direction(Direction::nowhere);
             ASSERT_TRUE(hub.travelling()) << "the hub refused a walk from " << name(hub.current);
-            finish_travel();
+            hold_on_toward(target);
             play_selected();
         }
         if (at_once(level) && plays[level] > before) return;
         ASSERT_EQ(hub.current, target) << "the ship did not reach " << name(target);
+    }
+
+    // Follows the ship, holding through each arrival the way on toward the
+    // target (as the hub sees a held key while the ship travels: unturned),
+    // and nothing as it comes to the target or to a marker whose level
+    // starts at once.
+    void hold_on_toward(int target) {
+        int toward = -1;
+        for (int i = 0; i < 100000 && hub.travelling(); ++i) {
+            const int next = hub.transition->to;
+            if (next != toward) {
+                toward = next;
+                const bool stop = next == target || (object(next).level && at_once(object(next).level));
+                hub.handle_input_direction(stop ? Direction::nowhere : first_step(target, next));
+            }
+            hub.process(0.02f);
+        }
+        hub.handle_input_direction(Direction::nowhere);
+        ASSERT_FALSE(hub.travelling());
     }
 
     int nearest_dock() const {
@@ -383,36 +407,58 @@ protected:
         return h;
     }
 
-    // Follows the ship until it stands still; a level it starts at once is
-    // given up (lost), as a player may, and the hub is told so.
-    static void settle(overworld::Overworld& h, std::vector<int>& entered) {
+    // Follows the ship until it stands still and returns the number of ways
+    // it set out on; a level it starts at once is given up (lost), as a
+    // player may, and the hub is told so. The input's direction is held,
+    // from its way on, as the hub sees a held key while the ship travels
+    // (unturned), until the ship sets out on a way a second time: it would
+    // go round for as long as the key is held, so the player lets go.
+    static int settle(overworld::Overworld& h, std::vector<int>& entered, const HubInput& input) {
+        int ways = 0;
+        bool holding = input.from > 0;
+        std::set<const overworld::Transition*> taken;
+        const auto set_out = [&] {
+            ++ways;
+            if (!taken.insert(h.transition).second) holding = false;
+        };
+        if (h.travelling()) set_out();
         for (std::size_t handled = entered.size(), k = 0; k < 20; ++k) {
-            for (int i = 0; i < 2000 && h.travelling(); ++i) h.process(0.05f);
-            if (entered.size() == handled) return;
+            for (int i = 0; i < 2000 && h.travelling(); ++i) {
+                h.handle_input_direction(holding && ways >= input.from ? input.hold : Direction::nowhere);
+                h.process(0.5f);  // a way ends exactly at its object, however long the step
+                if (entered.size() != handled) break;  // the level starts
+                if (h.travelling() && h.transition_time == 0) set_out();  // on again at an arrival
+            }
+            if (entered.size() == handled) break;
             handled = entered.size();
             LevelResult lost;
             lost.flags = LevelResult::Ended | LevelResult::Died;
             h.level_ended(lost);
             h.enter();
+            if (h.travelling()) set_out();  // stepping off the level's marker
         }
+        h.handle_input_direction(Direction::nowhere);
+        return ways;
     }
 
-    // One input of the player on a probe; false when nothing moved.
-    static bool apply(overworld::Overworld& h, const HubInput& input, std::vector<int>& entered) {
+    // One input of the player on a probe; the number of ways the ship set
+    // out on, 0 when nothing moved.
+    static int apply(overworld::Overworld& h, const HubInput& input, std::vector<int>& entered) {
         if (input.dock >= 0) {
-            if (!fly(h, input.dock) && h.flying) return false;
-        } else {
-            h.handle_input_direction(held_for(h, input.walk));
-            h.handle_input_direction(Direction::nowhere);
-            if (!h.travelling()) return false;
+            if (!fly(h, input.dock) && h.flying) return 0;
+            return std::max(1, settle(h, entered, input));
         }
-        settle(h, entered);
-        return true;
+        h.handle_input_direction(held_for(h, input.walk));
+        h.handle_input_direction(Direction::nowhere);
+        if (!h.travelling()) return 0;
+        return settle(h, entered, input);
     }
 
     // Fails for every level that the probe entered, or whose marker it
     // stands on ready to be entered, before the levels the campaign puts
     // before it were won.
+    // The same for the stops beyond the story gate, which only level 211
+    // won opens.
     void check_order(const overworld::Overworld& h, std::vector<int> entered, const std::string& stage) {
         if (h.level > 0 && h.level < Quest::levels && !won(h.level)) entered.push_back(h.level);
         for (const int level : entered)
@@ -420,6 +466,9 @@ protected:
                 if (!won(before) && early.insert(level).second)
                     ADD_FAILURE() << stage << ": level " << level << " can be entered before level " << before
                                   << " is won";
+        static const std::set<std::string> beyond_gate = {"Beyond", "Far"};
+        if (h.current >= 0 && beyond_gate.count(name(h.current)) && !won(211) && passed_gate.insert(h.current).second)
+            ADD_FAILURE() << stage << ": the ship reaches \"" << name(h.current) << "\" before level 211 is won";
     }
 
     // From where the campaign's walk stands, every object the player can
@@ -447,22 +496,30 @@ protected:
             seen.insert({h->current, h->last});
         }
         restore();
+        const std::vector<Direction> directions = {Direction::up, Direction::left, Direction::down, Direction::right};
         while (!queue.empty()) {
             const Node node = queue.front();
             queue.pop_front();
             std::vector<HubInput> inputs;
-            for (Direction d : {Direction::up, Direction::left, Direction::down, Direction::right}) inputs.push_back({d, -1});
+            for (Direction d : directions) inputs.push_back({d, -1});
             if (node.at >= 0 && object(node.at).kind == overworld::Object::Dock)
                 for (int dock : hub.scene->docks)
                     if (dock != node.at) inputs.push_back({Direction::nowhere, dock});
-            for (const HubInput& input : inputs) {
+            for (std::size_t i = 0; i < inputs.size(); ++i) {
+                const HubInput input = inputs[i];
                 entered.clear();
                 auto h = probe(entered);
                 for (const HubInput& earlier : node.path) apply(*h, earlier, entered);
                 entered.clear();
-                const bool moved = apply(*h, input, entered);
+                const int ways = apply(*h, input, entered);
                 restore();
-                if (!moved) continue;
+                if (!ways) continue;
+                // A direction held through an arrival where the ship did not
+                // stop (a pad passing it on, a level's marker stepped off);
+                // held through the last, it is the next input from there.
+                if (input.dock < 0 && input.from == 0)
+                    for (int from = 1; from < ways; ++from)
+                        for (Direction d : directions) inputs.push_back({input.walk, -1, d, from});
                 check_order(*h, entered, stage);
                 if (h->current < 0 || !seen.insert({h->current, h->last}).second) continue;
                 const int level = object(h->current).level;
@@ -482,6 +539,7 @@ protected:
     std::map<int, int> plays;
     std::map<std::string, int> unlocked_at;  // piece: the level whose win unlocked it
     std::set<int> early;                     // levels found open too early (each reported once)
+    std::set<int> passed_gate;               // stops beyond the gate found open too early
     int wraps = 0;
 };
 

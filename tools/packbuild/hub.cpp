@@ -14,8 +14,8 @@
 // 214, which then stays open from beyond the gate too. Everything beyond
 // the gate is seen with the camera turned. Nothing beyond the gate can be
 // reached but through it: free flight docks at any dock, locked or not, so
-// the far side has none, and the gate's marker opens onward only once 211
-// is won.
+// the far side has none; the gate's marker opens onward only once 211 is
+// won; and the far side's way to the locked pad runs one way only.
 //
 // Geometry is laid out in world units and written in scene units (twice
 // world units); transitions run straight between their objects, their
@@ -197,13 +197,18 @@ public:
         objects.push_back({name, mesh, x, y, z});
         return static_cast<unsigned>(objects.size() - 1);
     }
+    // From a to b only.
+    void way(unsigned a, unsigned b, unsigned kind = kWalk, unsigned flags = 0) {
+        const Object &oa = objects[a], &ob = objects[b];
+        transitions.push_back({kind, flags, a, b, direction_code(ob.x - oa.x, ob.y - oa.y)});
+    }
     // Both ways; a walk between two stops that are not pads or docks gets a
     // path segment drawn along it.
     void link(unsigned a, unsigned b, unsigned kind = kWalk, unsigned flags_ab = 0, unsigned flags_ba = 0) {
+        way(a, b, kind, flags_ab);
+        way(b, a, kind, flags_ba);
         const Object &oa = objects[a], &ob = objects[b];
         const float dx = ob.x - oa.x, dy = ob.y - oa.y;
-        transitions.push_back({kind, flags_ab, a, b, direction_code(dx, dy)});
-        transitions.push_back({kind, flags_ba, b, a, direction_code(-dx, -dy)});
         if (kind == kWalk && segment_end(oa) && segment_end(ob)) {
             const float len = std::sqrt(dx * dx + dy * dy);
             Object seg{"PO" + std::to_string(pairs.size()), kPath, (oa.x + ob.x) / 2, (oa.y + ob.y) / 2,
@@ -411,13 +416,15 @@ void build_station(Hub& h) {
 
     // The pad over the gate: it throws the ship onto the locked pad beside
     // level 214, which passes it on to 214 and opens for walking from the
-    // far side. The locked pad lists 214 first, then the way back.
+    // far side. The locked pad lists 214 first, then the way back. No way
+    // leads from it onto the far side: a direction held as the ship lands
+    // there, or as it steps off 214 onto it, would walk round the gate.
     const unsigned secret = at("Secret", kLockedPad, 10, 4.6f);
     h.link(secret, marker(214, 10, 5.8f));
     const unsigned launch = at("Launch", kPad, 0, 2);
     h.link(dock, launch);
     h.link(launch, secret, kJump);
-    h.link(secret, far, kWalk, 1, 2);
+    h.way(far, secret, kWalk, 2);
 }
 
 void build_rocks(Hub& h) {
