@@ -14,6 +14,7 @@
 #include "engine/MapFile.hpp"
 #include "shell/files.hpp"
 #include "shell/log.hpp"
+#include "shell/notices.hpp"
 #include "shell/system.hpp"
 
 namespace qar {
@@ -109,22 +110,35 @@ Stamp stamp_of(const fs::path& path) {
 
 bool settled(const Stamp& s, fs::file_time_type scan_start) { return !s.present || s.time + time_step < scan_start; }
 
-// The scan that found the list: its folders as they were. A list that came
-// out empty is not scanned again until one of them changes.
+// The scan that found the list: its folders and the files in them as they
+// were. A list that came out empty is not scanned again until one of them
+// changes: a file written in place leaves its folder's time as it was.
 struct Scan {
-    std::vector<std::pair<fs::path, Stamp>> folders;
-    bool trusted = false;  // no folder changed within a time step of it
+    std::vector<std::pair<fs::path, Stamp>> seen;
+    // Nothing changed within a time step of it, and every folder could be read.
+    bool trusted = false;
 };
 Scan last_scan;
+
+bool unchanged(const Scan& scan) {
+    return scan.trusted && std::all_of(scan.seen.begin(), scan.seen.end(),
+                                       [](const auto& s) { return stamp_of(s.first) == s.second; });
+}
 
 // Files left in the folders without being listed, as they were when read:
 // later scans pass them unread (and unlogged) until they change.
 std::map<fs::path, Stamp> unlisted;
 
-std::vector<std::pair<fs::path, Stamp>> folder_stamps() {
-    std::vector<std::pair<fs::path, Stamp>> stamps;
-    for (const fs::path& dir : {cache_levels_dir(), levels_dir()}) stamps.emplace_back(dir, stamp_of(dir));
-    return stamps;
+// Starts listing a folder; a missing one holds nothing. False for a folder
+// that is there and cannot be read: the player is told, and until it can be
+// read every count of the empty list tries again.
+bool open_folder(const fs::path& dir, fs::directory_iterator& it) {
+    std::error_code ec;
+    it = fs::directory_iterator(dir, ec);
+    if (!ec || ec == std::errc::no_such_file_or_directory || ec == std::errc::not_a_directory) return true;
+    tell_player("The game could not read its folder \"" + dir.filename().string() + "\" (" + ec.message() +
+                "). The levels in it are not listed.");
+    return false;
 }
 
 }  // namespace
@@ -148,24 +162,30 @@ void LocalLevel::refresh() {
     make_user_folder(levels_dir());
     const fs::file_time_type start = fs::file_time_type::clock::now();
     // Stamped before reading: a change during the scan brings another.
-    last_scan.folders = folder_stamps();
-    last_scan.trusted = std::all_of(last_scan.folders.begin(), last_scan.folders.end(),
-                                    [&](const auto& f) { return settled(f.second, start); });
-    std::error_code ec;
-    for (const auto& [dir, _] : last_scan.folders) {
-        fs::directory_iterator it(dir, ec), end;
-        if (ec) continue;  // a missing folder holds nothing
+    Scan scan{{}, true};
+    auto stamp = [&](const fs::path& p) {
+        const Stamp s = stamp_of(p);
+        scan.seen.emplace_back(p, s);
+        scan.trusted = scan.trusted && settled(s, start);
+        return s;
+    };
+    for (const fs::path& dir : {cache_levels_dir(), levels_dir()}) {
+        stamp(dir);
+        fs::directory_iterator it, end;
+        if (!open_folder(dir, it)) scan.trusted = false;
+        std::error_code ec;
         for (; it != end; it.increment(ec)) {
             // Only names the game gives its level files: no temporaries of
             // unfinished writes, no files kept aside, nothing hidden.
             const fs::path& p = it->path();
             if (!is_plain_name(p.filename().string())) continue;
-            const Stamp seen = stamp_of(p);
+            const Stamp seen = stamp(p);
             if (auto known = unlisted.find(p); known != unlisted.end() && known->second == seen) continue;
             unlisted.erase(p);
             if (!refresh_path(p) && settled(seen, start)) unlisted.emplace(p, seen);
         }
     }
+    last_scan = std::move(scan);
 }
 
 void LocalLevel::forget_scans() {
@@ -175,7 +195,7 @@ void LocalLevel::forget_scans() {
 }
 
 int LocalLevel::count() {
-    if (list().empty() && !(last_scan.trusted && last_scan.folders == folder_stamps())) refresh();
+    if (list().empty() && !unchanged(last_scan)) refresh();
     return int(list().size());
 }
 
@@ -194,8 +214,7 @@ void LocalLevel::create(Map* map) {
     }
     const fs::path path = levels_dir() / id;
     std::printf("save %s to \"%s\"\n", in.c_str(), path.c_str());
-    std::error_code ec;
-    fs::create_directories(path.parent_path(), ec);
+    make_user_folder(levels_dir());
     write_map_file(path, map);
     refresh();
 }

@@ -3,6 +3,7 @@
 // refused when damaged, overwritten and discarded.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -41,7 +42,7 @@ KeyVal keyval_of(const fs::path& path) {
 class StoreTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        LocalLevel::list().clear();
+        LocalLevel::forget_scans();
         LocalEdit::list().clear();
     }
     void TearDown() override { SetUp(); }
@@ -56,6 +57,36 @@ TEST_F(StoreTest, EmptyStoreRescansAtEveryCount) {
     EXPECT_TRUE(fs::is_directory(levels));
     put(levels / "AAAA", map_bytes({{"ID", "AAAA"}, {"IN", "I1"}}));
     EXPECT_EQ(LocalLevel::count(), 1);
+}
+
+// An empty list is read again only when something changed since the scan
+// that found it empty, and a change of a file alone is one: written in place,
+// it leaves its folder's time as it was.
+TEST_F(StoreTest, AnEmptyListSeesEveryChange) {
+    using namespace std::chrono_literals;
+    const struct {
+        const char* what;
+        const char* name;  // the file written after the scan
+        bool in_place;
+    } changes[] = {
+        {"a level beside a file that is no level", "BBBB", false},
+        {"the file that was no level mended in place", "AAAA", true},
+    };
+    for (const auto& c : changes) {
+        SCOPED_TRACE(c.what);
+        LocalLevel::forget_scans();
+        fs::remove_all(levels);
+        // Files of an earlier session: their times are clear of the scan's.
+        const auto earlier = fs::file_time_type::clock::now() - 1s;
+        put(levels / "AAAA", map_bytes({{"PN", "no names"}}));
+        fs::last_write_time(levels / "AAAA", earlier);
+        fs::last_write_time(levels, earlier);
+        ASSERT_EQ(LocalLevel::count(), 0);
+        put(levels / c.name, map_bytes({{"ID", c.name}, {"IN", "I1"}}));
+        if (c.in_place) ASSERT_EQ(fs::last_write_time(levels), earlier);
+        ASSERT_EQ(LocalLevel::count(), 1);
+        EXPECT_EQ(LocalLevel::get(0).identity, c.name);
+    }
 }
 
 TEST_F(StoreTest, ScanListsOwnLevelsOnly) {
