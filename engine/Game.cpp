@@ -306,7 +306,7 @@ void Game::save_replay(bool won, GridRef last) {
                 // no readable proof: the loss is written
             }
         }
-        write_replay_file(proof, file);
+        write_players_file(proof, replay_file_bytes(file));
     } catch (const std::exception& e) {
         log << "[ERROR] " << e.what() << "\n";
     }

@@ -91,7 +91,7 @@ bool SaveState::append(Map* map, const Replay& recent) const {
     out << header;
     write_i32(out, static_cast<std::int32_t>(snapshot.size()));
     out << snapshot << combined;
-    return write_file_whole(path_, out.str());
+    return write_players_file(path_, out.str());
 }
 
 void SaveState::clear() const {

@@ -23,9 +23,9 @@ namespace {
 
 constexpr std::size_t temporary_suffix = 7;  // ".XXXXXX"
 
-bool fail(const fs::path& path, const char* what, int err) {
+int fail(const fs::path& path, const char* what, int err) {
     log << "[ERROR] Could not write " << path << ": " << what << ": " << std::strerror(err) << "\n";
-    return false;
+    return err;
 }
 
 UserFile damaged(std::string problem) { return UserFile{UserFile::Damaged, {}, std::move(problem)}; }
@@ -34,9 +34,8 @@ constexpr std::string_view unreadable = "unreadable: ";
 
 UserFile unreadable_file(int err) { return damaged(std::string(unreadable) + std::strerror(err)); }
 
-}  // namespace
-
-bool write_file_whole(const fs::path& path, std::string_view bytes) {
+// write_file_whole: 0, or the cause of the failure (logged).
+int write_whole(const fs::path& path, std::string_view bytes) {
     std::string tmp = (path.parent_path() / ("." + path.filename().string() + ".XXXXXX")).string();
     const int fd = ::mkstemp(tmp.data());
     if (fd < 0) return fail(path, "create", errno);
@@ -72,7 +71,22 @@ bool write_file_whole(const fs::path& path, std::string_view bytes) {
         ::unlink(tmp.c_str());
         return fail(path, "rename", err);
     }
-    return true;
+    return 0;
+}
+
+}  // namespace
+
+bool write_file_whole(const fs::path& path, std::string_view bytes) { return write_whole(path, bytes) == 0; }
+
+bool write_players_file(const fs::path& path, std::string_view bytes) {
+    const int err = write_whole(path, bytes);
+    if (err == 0) return true;
+    const fs::path dir = path.parent_path();
+    // A folder that cannot be made is told of by itself.
+    if (make_user_folder(dir))
+        tell_player("The game could not save in its folder \"" + dir.filename().string() + "\" (" +
+                    std::strerror(err) + "). What belongs there is not saved.");
+    return false;
 }
 
 UserFile read_user_file(const fs::path& path, std::uintmax_t limit) {
@@ -128,8 +142,14 @@ fs::path set_aside(const fs::path& path, std::string_view why) {
         return aside;
     }
     log << "[ERROR] Damaged file " << path << " (" << std::string(why) << ") could not be kept aside ("
-        << ec.message() << "); removed\n";
-    fs::remove_all(path, ec);
+        << ec.message() << ")";
+    // Where its folder may not be changed, it stays as it is.
+    std::error_code removed;
+    const std::uintmax_t gone = fs::remove_all(path, removed);
+    if (removed)
+        log << " nor removed (" << removed.message() << "): left as it is\n";
+    else
+        log << (gone ? "; removed\n" : "; it is no longer there\n");
     return {};
 }
 

@@ -16,6 +16,11 @@ namespace qar {
 // ".<name>.XXXXXX": hidden, and never a name the game reads.
 bool write_file_whole(const std::filesystem::path& path, std::string_view bytes);
 
+// As write_file_whole, for what the player made and would miss unsaved
+// (their levels, proofs, save points): when it cannot be written, they are
+// told in words, once for each folder and cause.
+bool write_players_file(const std::filesystem::path& path, std::string_view bytes);
+
 // No user file the game writes comes near this; anything larger is damage.
 inline constexpr std::uintmax_t max_user_file_size = 32u << 20;
 
@@ -33,8 +38,9 @@ UserFile read_user_file(const std::filesystem::path& path, std::uintmax_t limit 
 
 // Moves a damaged file (or folder) to "<name>.corrupt" beside it, replacing
 // an older one, and logs `why`. A file that cannot be moved is removed, so
-// the damage cannot come back at every start. Returns the new path, or an
-// empty one when the file had to be removed. A file the game may not read
+// the damage cannot come back at every start; in a folder the game may not
+// change, it stays, and the log says so. Returns the new path, or an empty
+// one when the file was not kept aside. A file the game may not read
 // (its permissions) is one the player can mend: they are told where it went.
 std::filesystem::path set_aside(const std::filesystem::path& path, std::string_view why);
 
