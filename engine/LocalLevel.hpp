@@ -33,7 +33,8 @@ public:
     // Forgets the list, the last scan and the unlisted files, as at start-up (tests).
     static void forget_scans();
     // The number of levels. An empty list is rescanned first, but only when
-    // a folder changed since the scan that found it empty.
+    // a folder or a file in it changed since the scan that found it empty
+    // (or a folder could not be read then).
     static int count();
     // The own level with that index; an index outside the list ends the
     // program with status 1.

@@ -31,7 +31,8 @@ constexpr int current_map_version = 17;
 void save_map(std::ostream& os, Map* map);
 std::string save_map_bytes(Map* map);
 // Writes the whole map to a file beside `path` and renames it over `path`,
-// so a failure never leaves half a map; a failure is logged and gives false.
+// so a failure never leaves half a map; a failure is logged, told to the
+// player (these are their own levels and edits) and gives false.
 bool write_map_file(const std::filesystem::path& path, Map* map);
 
 // A new map read from the stream; throws CorruptFile or FileTooNew and never
