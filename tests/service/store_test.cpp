@@ -83,7 +83,9 @@ TEST_F(StoreTest, AnEmptyListSeesEveryChange) {
         fs::last_write_time(levels, earlier);
         ASSERT_EQ(LocalLevel::count(), 0);
         put(levels / c.name, map_bytes({{"ID", c.name}, {"IN", "I1"}}));
-        if (c.in_place) ASSERT_EQ(fs::last_write_time(levels), earlier);
+        if (c.in_place) {
+            ASSERT_EQ(fs::last_write_time(levels), earlier);
+        }
         ASSERT_EQ(LocalLevel::count(), 1);
         EXPECT_EQ(LocalLevel::get(0).identity, c.name);
     }
