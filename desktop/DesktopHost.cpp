@@ -11,7 +11,7 @@
 #include "desktop/Desktop.hpp"
 #include "shell/system.hpp"
 #include "ui/UIHost.hpp"
-#include "updater/Updater.hpp"
+#include "ui/UpdatePage.hpp"
 
 namespace qar {
 
@@ -52,18 +52,8 @@ public:
     void queue_service_level(int instance) override { GorvaleCache::queue(instance); }
 
     std::string appcast_url() override { return Gorvale::get_appcast_url(); }
-    // The worker's blocking GET is completed by the main thread's pump.
     bool update_transport(UpdateTransport& t) override {
-        t.get = [](const std::string& url, const UpdateTransport::Progress& progress, std::uint64_t limit) {
-            HTTP::Request r = HTTP::get(url.c_str(), progress, limit);
-            return UpdateTransport::Reply{r.status, std::move(r.body)};
-        };
-        t.download = [](const std::string& url, const UpdateTransport::Progress& progress, std::uint64_t limit,
-                        UpdateTransport::Sink sink) {
-            return UpdateTransport::Reply{HTTP::get(url.c_str(), progress, limit, std::move(sink)).status, {}};
-        };
-        t.cancel_all = [] { HTTP::cancel_all(); };
-        t.process = [] { HTTP::process(); };
+        t = network_update_transport();
         return true;
     }
 };

@@ -123,6 +123,7 @@ void NVGUI::init() {
 }
 
 void NVGUI::exit() {
+    leave_current();
     vg::delete_context(ctx);
     ctx = nullptr;
     if (x_message == &message) x_message = nullptr;
@@ -130,8 +131,7 @@ void NVGUI::exit() {
 }
 
 void NVGUI::reset() {
-    if (current) current->leave();
-    current = nullptr;
+    leave_current();
     pages.clear();
     owned_.clear();
     if (g_page_nvgui == this) g_page_nvgui = nullptr;
@@ -166,6 +166,18 @@ void NVGUI::process(float dt) {
     message.process(dt);
     message.draw();
     vg::end_frame(ctx);
+}
+
+void NVGUI::leave_current() {
+    if (current) current->leave();
+    current = nullptr;
+}
+
+void NVGUI::end_program() {
+    // What the page runs (the update worker and its transfers) stops while
+    // everything it uses still exists: the exit handlers destroy the rest.
+    leave_current();
+    system::exit();
 }
 
 void NVGUI::navigate(const std::string& s) {
@@ -208,7 +220,7 @@ void NVGUI::push(const std::string& s) {
 }
 
 void NVGUI::pop() {
-    if (stack.size() < 2) system::exit();
+    if (stack.size() < 2) end_program();
     log << "Pop " << stack.back();
     stack.pop_back();
     log << " -> " << stack.back() << "\n";
@@ -219,7 +231,7 @@ void NVGUI::pop() {
 }
 
 void NVGUI::replace(const std::string& s) {
-    if (stack.empty()) system::exit();
+    if (stack.empty()) end_program();
     stack.back() = s;
     navigate(s);
 }

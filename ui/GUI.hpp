@@ -45,6 +45,7 @@ public:
 
     // Once: fonts, pages, the message box, the first page (needs a host).
     void init();
+    // The program stops: the current page is left, the context deleted.
     void exit();
     // Back to the root before init: the pages are deleted (leaving the
     // current one first), the stack, names and message box are cleared, the
@@ -66,6 +67,11 @@ public:
     void service_failed();
 
 private:
+    // Leaves the current page (none is current after).
+    void leave_current();
+    // Leaves the current page, then ends the program with status 0.
+    [[noreturn]] void end_program();
+
     std::vector<std::unique_ptr<Page>> owned_;
     friend void register_pages(NVGUI& root);
 };

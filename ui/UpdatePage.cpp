@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "engine/View.hpp"
+#include "service/HTTP.hpp"
 #include "shell/system.hpp"
 #include "ui/GUI.hpp"
 #include "ui/UIHost.hpp"
@@ -33,11 +34,27 @@ void centred_text(vg::Context* ctx, float y, float size, const char* text) {
 
 }  // namespace
 
+UpdateTransport network_update_transport() {
+    UpdateTransport t;
+    t.get = [](const std::string& url, const UpdateTransport::Progress& progress, std::uint64_t limit) {
+        HTTP::Request r = HTTP::get(url.c_str(), progress, limit);
+        return UpdateTransport::Reply{r.status, std::move(r.body)};
+    };
+    t.download = [](const std::string& url, const UpdateTransport::Progress& progress, std::uint64_t limit,
+                    UpdateTransport::Sink sink) {
+        return UpdateTransport::Reply{HTTP::get(url.c_str(), progress, limit, std::move(sink)).status, {}};
+    };
+    t.cancel_all = [] { HTTP::cancel_all(); };
+    t.process = [] { HTTP::process(); };
+    return t;
+}
+
 void UpdatePage::enter() {
     Page::enter();
     fade_delay = 0.8f;
     elapsed = 0;
     updater = std::make_unique<Updater>();
+    updater->public_key = update_key;
     UIHost& host = get_host();
     updater->current_version = get_version();
     updater->appcast_url = host.appcast_url();

@@ -10,6 +10,10 @@
 
 namespace qar {
 
+// The update worker's network: the program's network layer, whose pump on
+// the main thread completes the worker's blocking GETs.
+UpdateTransport network_update_transport();
+
 class UpdatePage : public Page {
 public:
     std::unique_ptr<Updater> updater;
@@ -25,6 +29,8 @@ public:
 
     // How an install ends the program; tests replace it.
     UpdateSystem install_system = system_update_system();
+    // The key updates must be signed with; tests replace it.
+    std::array<unsigned char, 32> update_key = built_in_update_key();
 };
 
 }  // namespace qar

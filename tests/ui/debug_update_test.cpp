@@ -1,7 +1,10 @@
 // The debug page and overlay, and the update page driving a worker over a
 // network the test controls: no network, a slow check with Skip, a failure
-// with its two choices, and Esc at the start.
+// with its two choices, Esc at the start, and every way off the page while
+// the worker checks, downloads or unpacks over the real network layer.
 #include <gtest/gtest.h>
+#include <httplib.h>
+#include <sodium.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -9,6 +12,9 @@
 #include <mutex>
 #include <thread>
 
+#include "service/HTTP.hpp"
+#include "shell/system.hpp"
+#include "tests/updater/zip_archive.hpp"
 #include "ui/DebugPage.hpp"
 #include "ui/UpdatePage.hpp"
 #include "ui_fixture.hpp"
@@ -141,6 +147,146 @@ TEST_F(FailingUpdateTest, AFailureOffersToContinueOrTryAgain) {
     click(400, 240);
     EXPECT_EQ(root().stack, std::vector<std::string>{"login"});
 }
+
+// ---- leaving the page while the worker works ----------------------------------------
+
+enum class Phase { Check, Download, Install };
+enum class WayOut { Esc, Skip, Stop };
+
+struct Leaving {
+    const char* name;
+    WayOut way;
+    Phase phase;
+};
+void PrintTo(const Leaving& l, std::ostream* os) { *os << l.name; }
+
+// The page over the program's network layer and a loopback update server
+// that offers 9.0.0. In the check the feed's reply is held; in the download
+// the archive's, after its first half; the archive of the install holds
+// thousands of entries, so that unpacking takes a while.
+class LeaveUpdateTest : public UiTest, public testing::WithParamInterface<Leaving> {
+protected:
+    void SetUp() override {
+        GTEST_FLAG_SET(death_test_style, "threadsafe");
+        ASSERT_GE(sodium_init(), 0);
+        crypto_sign_keypair(pk, sk);
+        const Phase phase = GetParam().phase;
+        std::vector<update_test::Entry> entries{{"Dromquilex/", "", 040755}};
+        if (phase == Phase::Install)
+            for (int i = 0; i < 3000; ++i) entries.push_back({"Dromquilex/f" + std::to_string(i), ""});
+        else
+            entries.push_back({"Dromquilex/data", std::string(256 << 10, 'x')});
+        archive = update_test::zip(entries);
+        server.Get("/updates", [this, phase](const httplib::Request&, httplib::Response& res) {
+            if (phase == Phase::Check) hold();
+            res.set_content(update_test::feed_line("9.0.0", url("/u/9.0.0.zip"), archive, sk), "text/plain");
+        });
+        server.Get("/u/9.0.0.zip", [this, phase](const httplib::Request&, httplib::Response& res) {
+            res.set_content_provider(
+                archive.size(), "application/zip", [this, phase](std::size_t at, std::size_t, httplib::DataSink& sink) {
+                    if (phase != Phase::Download) return sink.write(archive.data() + at, archive.size() - at);
+                    sink.write(archive.data(), archive.size() / 2);
+                    hold();
+                    return false;
+                });
+        });
+        port = server.bind_to_any_port("127.0.0.1");
+        ASSERT_GT(port, 0);
+        server_thread = std::thread([this] { server.listen_after_bind(); });
+        while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        host.update_feed = url("/updates");
+        host.on_update_transport = [](UpdateTransport& t) {
+            t = network_update_transport();
+            return true;
+        };
+        GUI::set_initial("login");
+        UiTest::SetUp();
+    }
+    void TearDown() override {
+        {
+            std::lock_guard<std::mutex> lock(m);
+            released = true;
+            cv.notify_all();
+        }
+        UiTest::TearDown();
+        server.stop();
+        server_thread.join();
+    }
+
+    std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port) + path; }
+    void hold() {
+        std::unique_lock<std::mutex> lock(m);
+        ++held;
+        cv.wait(lock, [&] { return released; });
+    }
+    bool holding() {
+        std::lock_guard<std::mutex> lock(m);
+        return held > 0;
+    }
+    UpdatePage& update() { return static_cast<UpdatePage&>(*root().pages.at("update")); }
+    // Frames until the worker is in the phase (at most ten seconds).
+    bool reach(Phase phase) {
+        update().update_key = std::to_array(pk);
+        root().replace("update");
+        for (int i = 0; i < 1000; ++i) {
+            int state, done;
+            {
+                std::lock_guard<std::mutex> lock(update().updater->mutex);
+                state = update().updater->state;
+                done = update().updater->bytes_done;
+            }
+            if ((phase == Phase::Check && state == 1 && holding()) ||
+                (phase == Phase::Download && state == 2 && holding() && done > 0) ||
+                (phase == Phase::Install && state == 3))
+                return true;
+            GUI::process(0.01f);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return false;
+    }
+
+    httplib::Server server;
+    std::thread server_thread;
+    int port = 0;
+    std::string archive;
+    unsigned char pk[crypto_sign_PUBLICKEYBYTES], sk[crypto_sign_SECRETKEYBYTES];
+    std::mutex m;
+    std::condition_variable cv;
+    int held = 0;
+    bool released = false;
+};
+
+TEST_P(LeaveUpdateTest, StopsTheWorkerFirst) {
+    ASSERT_TRUE(reach(GetParam().phase)) << "the worker never got there";
+    switch (GetParam().way) {
+    case WayOut::Esc:
+        EXPECT_EXIT(GUI::inject_key_down(key(KeyCodes::Esc)), testing::ExitedWithCode(0), "");
+        break;
+    case WayOut::Stop:
+        // As the program stops on a closed window or SIGTERM.
+        EXPECT_EXIT((GUI::exit(), system::exit()), testing::ExitedWithCode(0), "");
+        break;
+    case WayOut::Skip:
+        for (int i = 0; i < 110; ++i) GUI::process(0.01f);
+        GUI::inject_mouse_move(Mouse{400, 400, 0});
+        GUI::inject_mouse_up(Mouse{400, 400, 1});
+        EXPECT_EQ(root().stack, std::vector<std::string>{"login"});
+        EXPECT_EQ(update().updater, nullptr);
+        EXPECT_EQ(HTTP::pending(), 0u) << "its transfer is gone too";
+        break;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    WaysOut, LeaveUpdateTest,
+    testing::Values(Leaving{"EscWhileChecking", WayOut::Esc, Phase::Check},
+                    Leaving{"EscWhileDownloading", WayOut::Esc, Phase::Download},
+                    Leaving{"EscWhileUnpacking", WayOut::Esc, Phase::Install},
+                    Leaving{"StopWhileChecking", WayOut::Stop, Phase::Check},
+                    Leaving{"StopWhileDownloading", WayOut::Stop, Phase::Download},
+                    Leaving{"StopWhileUnpacking", WayOut::Stop, Phase::Install},
+                    Leaving{"SkipWhileChecking", WayOut::Skip, Phase::Check}),
+    [](const testing::TestParamInfo<Leaving>& info) { return std::string(info.param.name); });
 
 class DebugPageTest : public UiTest {};
 

@@ -107,7 +107,9 @@ public:
         if (queue_level) return queue_level(n);
         out.push_back("queue " + std::to_string(n));
     }
-    // The self-updater's network, when a test hands one.
+    // The self-updater's feed address and network, when a test hands them.
+    std::string update_feed;
+    std::string appcast_url() override { return update_feed; }
     std::function<bool(UpdateTransport&)> on_update_transport;
     bool update_transport(UpdateTransport& t) override { return on_update_transport && on_update_transport(t); }
     bool vsync() override { return vsync_on; }

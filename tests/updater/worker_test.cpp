@@ -26,64 +26,14 @@
 #include <vector>
 
 #include "updater/Updater.hpp"
+#include "tests/updater/zip_archive.hpp"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
+using namespace update_test;
+
 namespace {
-
-// ---- a stored zip archive -----------------------------------------------------------
-
-struct Entry {
-    std::string name;
-    std::string data;
-    unsigned mode = 0100644;  // 0120777 for a link, whose data is its target
-};
-
-std::uint32_t crc32(const std::string& s) {
-    std::uint32_t c = 0xFFFFFFFF;
-    for (unsigned char b : s) {
-        c ^= b;
-        for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1)));
-    }
-    return ~c;
-}
-
-void put(std::string& s, std::uint32_t v, int bytes) {
-    for (int i = 0; i < bytes; ++i) s.push_back(static_cast<char>(v >> (8 * i)));
-}
-
-std::string zip(const std::vector<Entry>& entries) {
-    std::string out, dir;
-    for (const Entry& e : entries) {
-        const std::uint32_t offset = static_cast<std::uint32_t>(out.size());
-        const std::uint32_t crc = crc32(e.data), size = static_cast<std::uint32_t>(e.data.size());
-        put(out, 0x04034b50, 4);
-        put(out, 10, 2), put(out, 0, 2), put(out, 0, 2), put(out, 0, 2), put(out, 0x21, 2);
-        put(out, crc, 4), put(out, size, 4), put(out, size, 4);
-        put(out, static_cast<std::uint32_t>(e.name.size()), 2), put(out, 0, 2);
-        out += e.name + e.data;
-        put(dir, 0x02014b50, 4);
-        put(dir, 0x031e, 2), put(dir, 10, 2), put(dir, 0, 2), put(dir, 0, 2), put(dir, 0, 2), put(dir, 0x21, 2);
-        put(dir, crc, 4), put(dir, size, 4), put(dir, size, 4);
-        put(dir, static_cast<std::uint32_t>(e.name.size()), 2), put(dir, 0, 2), put(dir, 0, 2);
-        put(dir, 0, 2), put(dir, 0, 2), put(dir, e.mode << 16, 4), put(dir, offset, 4);
-        dir += e.name;
-    }
-    const std::uint32_t at = static_cast<std::uint32_t>(out.size());
-    out += dir;
-    put(out, 0x06054b50, 4), put(out, 0, 2), put(out, 0, 2);
-    put(out, static_cast<std::uint32_t>(entries.size()), 2), put(out, static_cast<std::uint32_t>(entries.size()), 2);
-    put(out, static_cast<std::uint32_t>(dir.size()), 4), put(out, at, 4), put(out, 0, 2);
-    return out;
-}
-
-std::string hex(const unsigned char* p, std::size_t n) {
-    std::string s(2 * n + 1, '\0');
-    sodium_bin2hex(s.data(), s.size(), p, n);
-    s.pop_back();
-    return s;
-}
 
 // ---- the transport: GETs wait for the main thread's pump ----------------------------
 
@@ -247,14 +197,9 @@ protected:
     // A feed line for an archive served at /u/VERSION.zip, signed with `key`
     // (the fixture's own key when null).
     std::string offer(const std::string& version, const std::string& archive, const unsigned char* key = nullptr) {
-        unsigned char digest[crypto_hash_sha256_BYTES], sig[crypto_sign_BYTES];
-        crypto_hash_sha256(digest, reinterpret_cast<const unsigned char*>(archive.data()), archive.size());
-        crypto_sign_detached(sig, nullptr, reinterpret_cast<const unsigned char*>(archive.data()), archive.size(),
-                             key ? key : sk);
         const std::string path = "/u/" + version + ".zip";
         serve(path, 200, archive);
-        return "version " + version + " linux " + std::to_string(archive.size()) + " " + url(path) + " " +
-               hex(digest, sizeof digest) + " " + hex(sig, sizeof sig) + "\n";
+        return feed_line(version, url(path), archive, key ? key : sk);
     }
 
     std::unique_ptr<Updater> make() {
