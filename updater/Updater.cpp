@@ -11,11 +11,13 @@
 #include <linux/close_range.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <system_error>
 
 #include "updater/Signing.hpp"
@@ -317,6 +319,7 @@ void Master::do_logic() {
         set_state(5);
         return;
     }
+    refuse_installed_entry();
     check_stop();
     chain = DeltaChainFind(appcast.deltas, current_version, appcast.latest);
     check_stop();
@@ -383,6 +386,22 @@ void Master::download_to_file(const std::string& url, std::uint64_t size, const 
     if (written != size) throw Error{2, "Download failed (size)"};
 }
 
+namespace {
+
+std::string lower(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return text;
+}
+
+}  // namespace
+
+void Master::refuse_installed_entry() const {
+    std::ifstream record(app_dir / g_installed_update);
+    std::string digest;
+    if (!(record >> digest) || digest != lower(appcast.fullzips.front().sha256)) return;
+    throw Error{4, "Update " + std::string(appcast.latest) + " is installed but runs as " + current_version};
+}
+
 void Master::download_and_extract_fullzip() {
     std::printf("download_and_extract_fullzip\n");
     set_state(2);
@@ -436,6 +455,10 @@ void Master::prepare_to_install() {
         throw Error{4, "The update does not match the install folder"};
     if (!fs::is_regular_file(extracted_app_dir / g_update_program, ec))
         throw Error{3, "No program in the update"};
+    // Goes into place with the copy it describes.
+    std::ofstream record(extracted_app_dir / g_installed_update, std::ios::trunc);
+    record << lower(appcast.fullzips.front().sha256) << "\n";
+    if (!record.flush()) throw Error{4, "Could not write " + (extracted_app_dir / g_installed_update).string()};
     set_state(4);
 }
 

@@ -88,6 +88,9 @@ public:
     void download_to_file(const std::string& url, std::uint64_t size, const std::filesystem::path& file);
     // Ends the work with code 1 once the page has asked it to stop.
     void check_stop() const;
+    // Refuses the feed's newest archive when it is the one this install came
+    // from: it did not give the version it is listed as.
+    void refuse_installed_entry() const;
     void download_and_extract_fullzip();
     void prepare_to_install();
     // Empties the download folder of what an earlier run left (a download cut
@@ -119,6 +122,11 @@ public:
 
 // The name of the program in the install folder, started after an install.
 inline constexpr const char* g_update_program = "dromquilex";
+// The file in the install folder that names the archive it was installed
+// from (its SHA-256 digest, lower-case hex): the feed's signature does not
+// cover the version word, so an archive listed under a higher version than
+// its own is known by its digest at the next start and not installed again.
+inline constexpr const char* g_installed_update = "Installed update";
 // The largest feed and the largest archive that are downloaded.
 inline constexpr std::uint64_t max_feed_bytes = 64u << 10;
 inline constexpr std::uint64_t max_archive_bytes = 512u << 20;

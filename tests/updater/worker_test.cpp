@@ -431,6 +431,40 @@ TEST_F(WorkerTest, LeavingWhileTheWorkerWaitsReturnsAtOnce) {
     EXPECT_TRUE(requested.empty()) << "no transfer ran";
 }
 
+// An old archive listed under a higher version installs once; the program it
+// gives still reports the old version and must not install it again (nor
+// download it), while another entry of the feed still installs.
+TEST_F(WorkerTest, AnArchiveOnceInstalledIsNotInstalledAgain) {
+    std::vector<std::string> started;
+    UpdateSystem s;
+    s.log = [](int, const std::string&) {};
+    s.exec = [&](const char* path, char* const*) -> int {
+        started.push_back(path);
+        return -1;
+    };
+    s.exit = [](int) {};
+    const auto install = [&] {
+        auto u = make();
+        run(*u);
+        expect(*u, {4, 0, ""});
+        u->install_and_restart_noreturn(s);
+    };
+    serve("/updates", 200, offer("9.0.0", good_archive()));
+    install();
+    ASSERT_EQ(started.size(), 1u);
+
+    requested.clear();
+    auto again = make();  // the relaunched program: still 2.2.5
+    run(*again);
+    expect(*again, {6, 4, "Update 9.0.0 is installed but runs as 2.2.5"});
+    EXPECT_EQ(requested, std::vector<std::string>{"/updates"}) << "nothing was downloaded";
+
+    // The feed now lists another archive: that one installs.
+    serve("/updates", 200, offer("9.0.1", zip({{"Dromquilex/", "", 040755}, {"Dromquilex/dromquilex", program(), 0100755}})));
+    install();
+    EXPECT_EQ(started.size(), 2u);
+}
+
 // ---- the installer ------------------------------------------------------------------
 
 void write(const fs::path& p, const std::string& bytes, fs::perms perms = fs::perms::owner_read | fs::perms::owner_write) {
