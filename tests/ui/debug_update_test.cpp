@@ -3,7 +3,6 @@
 // with its two choices, Esc at the start, and every way off the page while
 // the worker checks, downloads or unpacks over the real network layer.
 #include <gtest/gtest.h>
-#include <httplib.h>
 #include <sodium.h>
 
 #include <chrono>
@@ -14,6 +13,7 @@
 
 #include "service/HTTP.hpp"
 #include "shell/system.hpp"
+#include "tests/updater/held_update_server.hpp"
 #include "tests/updater/zip_archive.hpp"
 #include "ui/DebugPage.hpp"
 #include "ui/UpdatePage.hpp"
@@ -150,7 +150,7 @@ TEST_F(FailingUpdateTest, AFailureOffersToContinueOrTryAgain) {
 
 // ---- leaving the page while the worker works ----------------------------------------
 
-enum class Phase { Check, Download, Install };
+using update_test::Phase;
 enum class WayOut { Esc, Skip, Stop };
 
 struct Leaving {
@@ -161,40 +161,26 @@ struct Leaving {
 void PrintTo(const Leaving& l, std::ostream* os) { *os << l.name; }
 
 // The page over the program's network layer and a loopback update server
-// that offers 9.0.0. In the check the feed's reply is held; in the download
-// the archive's, after its first half; the archive of the install holds
-// thousands of entries, so that unpacking takes a while.
+// that offers 9.0.0, holding the feed in the check and the archive half way
+// in the download; the archive of the install holds thousands of entries,
+// so that unpacking takes a while.
 class LeaveUpdateTest : public UiTest, public testing::WithParamInterface<Leaving> {
 protected:
     void SetUp() override {
         GTEST_FLAG_SET(death_test_style, "threadsafe");
         ASSERT_GE(sodium_init(), 0);
         crypto_sign_keypair(pk, sk);
-        const Phase phase = GetParam().phase;
         std::vector<update_test::Entry> entries{{"Dromquilex/", "", 040755}};
-        if (phase == Phase::Install)
+        if (GetParam().phase == Phase::Install)
             for (int i = 0; i < 3000; ++i) entries.push_back({"Dromquilex/f" + std::to_string(i), ""});
         else
             entries.push_back({"Dromquilex/data", std::string(256 << 10, 'x')});
-        archive = update_test::zip(entries);
-        server.Get("/updates", [this, phase](const httplib::Request&, httplib::Response& res) {
-            if (phase == Phase::Check) hold();
-            res.set_content(update_test::feed_line("9.0.0", url("/u/9.0.0.zip"), archive, sk), "text/plain");
-        });
-        server.Get("/u/9.0.0.zip", [this, phase](const httplib::Request&, httplib::Response& res) {
-            res.set_content_provider(
-                archive.size(), "application/zip", [this, phase](std::size_t at, std::size_t, httplib::DataSink& sink) {
-                    if (phase != Phase::Download) return sink.write(archive.data() + at, archive.size() - at);
-                    sink.write(archive.data(), archive.size() / 2);
-                    hold();
-                    return false;
-                });
-        });
-        port = server.bind_to_any_port("127.0.0.1");
-        ASSERT_GT(port, 0);
-        server_thread = std::thread([this] { server.listen_after_bind(); });
-        while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        host.update_feed = url("/updates");
+        const std::string archive = update_test::zip(entries);
+        server = std::make_unique<update_test::HeldUpdateServer>(
+            GetParam().phase, archive,
+            [this, archive](const std::string& url) { return update_test::feed_line("9.0.0", url, archive, sk); });
+        ASSERT_TRUE(server->listening());
+        host.update_feed = server->url("/updates");
         host.on_update_transport = [](UpdateTransport& t) {
             t = network_update_transport();
             return true;
@@ -203,26 +189,10 @@ protected:
         UiTest::SetUp();
     }
     void TearDown() override {
-        {
-            std::lock_guard<std::mutex> lock(m);
-            released = true;
-            cv.notify_all();
-        }
         UiTest::TearDown();
-        server.stop();
-        server_thread.join();
+        server.reset();
     }
 
-    std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port) + path; }
-    void hold() {
-        std::unique_lock<std::mutex> lock(m);
-        ++held;
-        cv.wait(lock, [&] { return released; });
-    }
-    bool holding() {
-        std::lock_guard<std::mutex> lock(m);
-        return held > 0;
-    }
     UpdatePage& update() { return static_cast<UpdatePage&>(*root().pages.at("update")); }
     // Frames until the worker is in the phase (at most ten seconds).
     bool reach(Phase phase) {
@@ -235,8 +205,8 @@ protected:
                 state = update().updater->state;
                 done = update().updater->bytes_done;
             }
-            if ((phase == Phase::Check && state == 1 && holding()) ||
-                (phase == Phase::Download && state == 2 && holding() && done > 0) ||
+            if ((phase == Phase::Check && state == 1 && server->holding()) ||
+                (phase == Phase::Download && state == 2 && server->holding() && done > 0) ||
                 (phase == Phase::Install && state == 3))
                 return true;
             GUI::process(0.01f);
@@ -245,15 +215,8 @@ protected:
         return false;
     }
 
-    httplib::Server server;
-    std::thread server_thread;
-    int port = 0;
-    std::string archive;
+    std::unique_ptr<update_test::HeldUpdateServer> server;
     unsigned char pk[crypto_sign_PUBLICKEYBYTES], sk[crypto_sign_SECRETKEYBYTES];
-    std::mutex m;
-    std::condition_variable cv;
-    int held = 0;
-    bool released = false;
 };
 
 TEST_P(LeaveUpdateTest, StopsTheWorkerFirst) {

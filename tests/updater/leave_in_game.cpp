@@ -4,7 +4,6 @@
 // SIGTERM) ends the program with status 0, the worker stopped before the
 // exit handlers destroy what it uses.
 #include <gtest/gtest.h>
-#include <httplib.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -12,16 +11,17 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <mutex>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "tests/updater/held_update_server.hpp"
 // Last: the X headers define words such as None and Status.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -34,7 +34,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-enum class Phase { Check, Download };
+using update_test::Phase;
 enum class WayOut { Esc, CloseWindow, Sigterm };
 
 struct Leaving {
@@ -110,56 +110,26 @@ private:
 class LeaveInGame : public ::testing::TestWithParam<Leaving> {
 protected:
     void SetUp() override {
-        const Phase phase = GetParam().phase;
-        server.Get("/updates", [this, phase](const httplib::Request&, httplib::Response& res) {
-            if (phase == Phase::Check) hold();
-            res.set_content("version 9.0.0 linux " + std::to_string(archive_size) + " " + url("/u/9.0.0.zip") + " " +
-                                std::string(64, '0') + " " + std::string(128, '0') + "\n",
-                            "text/plain");
-        });
-        server.Get("/u/9.0.0.zip", [this](const httplib::Request&, httplib::Response& res) {
-            res.set_content_provider(archive_size, "application/zip",
-                                     [this](std::size_t, std::size_t, httplib::DataSink& sink) {
-                                         const std::string half(archive_size / 2, 'x');
-                                         sink.write(half.data(), half.size());
-                                         hold();
-                                         return false;
-                                     });
-        });
-        port = server.bind_to_any_port("127.0.0.1");
-        ASSERT_GT(port, 0);
-        server_thread = std::thread([this] { server.listen_after_bind(); });
+        // Unsigned: the game is left before it would check.
+        server = std::make_unique<update_test::HeldUpdateServer>(
+            GetParam().phase, std::string(1 << 20, 'x'), [](const std::string& url) {
+                return "version 9.0.0 linux " + std::to_string(1 << 20) + " " + url + " " + std::string(64, '0') + " " +
+                       std::string(128, '0') + "\n";
+            });
+        ASSERT_TRUE(server->listening());
     }
     void TearDown() override {
         if (game > 0) {
             ::kill(game, SIGKILL);
             ::waitpid(game, nullptr, 0);
         }
-        {
-            std::lock_guard<std::mutex> lock(m);
-            released = true;
-            cv.notify_all();
-        }
-        server.stop();
-        server_thread.join();
+        server.reset();
     }
 
-    std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port) + path; }
-    void hold() {
-        std::unique_lock<std::mutex> lock(m);
-        ++held;
-        cv.notify_all();
-        cv.wait(lock, [&] { return released; });
-    }
-    // Until the server holds a reply (a sanitized start can take minutes).
-    bool wait_for_hold() {
-        std::unique_lock<std::mutex> lock(m);
-        return cv.wait_for(lock, 300s, [&] { return held > 0; });
-    }
     // The game, its output in the case's home, its feed on the loopback server.
     void start_game() {
         output = fs::path(std::getenv("HOME")) / "output";
-        std::vector<std::string> env{"SERVER=" + url("")};
+        std::vector<std::string> env{"SERVER=" + server->url("")};
         for (char** e = environ; *e; ++e)
             if (std::string(*e).rfind("SERVER=", 0) != 0) env.emplace_back(*e);
         std::vector<char*> envp;
@@ -195,14 +165,7 @@ protected:
         return s.str();
     }
 
-    httplib::Server server;
-    std::thread server_thread;
-    int port = 0;
-    const std::size_t archive_size = 1 << 20;
-    std::mutex m;
-    std::condition_variable cv;
-    int held = 0;
-    bool released = false;
+    std::unique_ptr<update_test::HeldUpdateServer> server;
     pid_t game = 0;
     fs::path output;
 };
@@ -218,7 +181,8 @@ TEST_P(LeaveInGame, EndsTheProgramWithStatusZero) {
     GameWindow window;
     ASSERT_TRUE(window.open()) << "no X display";
     start_game();
-    ASSERT_TRUE(wait_for_hold()) << output_text();
+    // Until the server holds a reply (the game's start can take a while).
+    ASSERT_TRUE(server->holding(std::chrono::seconds(300))) << output_text();
     // The download has delivered its first half by now or soon after.
     std::this_thread::sleep_for(200ms);
     switch (GetParam().way) {
