@@ -199,6 +199,7 @@ protected:
         update().update_key = std::to_array(pk);
         root().replace("update");
         for (int i = 0; i < 1000; ++i) {
+            if (!update().updater) return false;  // the page went on
             int state, done;
             {
                 std::lock_guard<std::mutex> lock(update().updater->mutex);
