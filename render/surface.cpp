@@ -88,10 +88,19 @@ LogStream& operator<<(LogStream& log, GridRef g) { return log << "[" << g.x << "
 
 Terrain& current_terrain() { return RenderContext::id == 2 ? preview_terrain : game_terrain; }
 
+// The part of the board's vertex grid a build works out: all of it, or for
+// a thumbnail its chunks and the vertex beyond them on every side that the
+// rim test reads. The work grids hold these vertices alone, rows first.
+struct Span {
+    int x0, y0, x1, y1;  // [x0, x1) x [y0, y1)
+    int width() const { return x1 - x0; }
+    std::size_t at(int c, int r) const { return std::size_t((r - y0) * width() + (c - x0)); }
+    std::size_t count() const { return std::size_t(width()) * std::size_t(y1 - y0); }
+};
+
 // Fills the chunks of the window [w0, w1) from the base heights and coverage.
-void build_chunks(Terrain& t, GridRef w0, GridRef w1) {
+void build_chunks(Terrain& t, GridRef w0, GridRef w1, const Span& span) {
     const BuildInfo& in = t.info;
-    const int W = in.grid_width;
     std::vector<float> vertices(std::size_t(chunk_verts.x * chunk_verts.y * 5));
     for (int cy = 0; cy < in.map_chunks.y; ++cy) {
         for (int cx = 0; cx < in.map_chunks.x; ++cx) {
@@ -101,7 +110,7 @@ void build_chunks(Terrain& t, GridRef w0, GridRef w1) {
             float* out = vertices.data();
             for (int r = 0; r < chunk_verts.y; ++r) {
                 for (int c = 0; c < chunk_verts.x; ++c) {
-                    const std::size_t g = std::size_t((faces_per_chunk.y * cy + r) * W + faces_per_chunk.x * cx + c);
+                    const std::size_t g = span.at(faces_per_chunk.x * cx + c, faces_per_chunk.y * cy + r);
                     *out++ = float(chunk_size.x * cx - in.origin.x - chunk_size.x) - 0.5f + float(c) / 4;
                     *out++ = float(chunk_size.y * cy - in.origin.y - chunk_size.y) - 0.5f + float(r) / 4;
                     *out++ = heights[g];
@@ -141,43 +150,67 @@ void build(Terrain& t, Map* map, int style, bool preview, const Entity* player) 
     in.grid_height = H;
 
     destroy_chunks(t);
-    const std::size_t n = std::size_t(W) * std::size_t(H);
+    // Large maps and thumbnails skip the blur; small maps get two passes.
+    const int cells = in.map_size.x * in.map_size.y;
+    in.blur_passes = preview || cells > 6400 ? 0 : cells > 2500 ? 1 : 2;
+
+    GridRef w0{0, 0}, w1 = in.map_chunks;
+    Span span{0, 0, W, H};
+    if (preview) {
+        // Only the chunks around the player: a thumbnail shows no more, and
+        // without the blur a vertex reads no further than its neighbours.
+        const GridRef cell = player->get_position().square();
+        const GridRef p{(cell.x + in.origin.x) / chunk_size.x + 1, (cell.y + in.origin.y) / chunk_size.y + 1};
+        w0 = {std::max(p.x - 1, 0), std::max(p.y - 1, 0)};
+        w1 = {std::min(p.x + 2, in.map_chunks.x), std::min(p.y + 2, in.map_chunks.y)};
+        log << "Preview; pcc=" << p << ", w0=" << w0 << ", w1=" << w1 << "\n";
+        span = {std::max(faces_per_chunk.x * w0.x - 1, 0), std::max(faces_per_chunk.y * w0.y - 1, 0),
+                std::min(faces_per_chunk.x * w1.x + fencepost.x + 1, W),
+                std::min(faces_per_chunk.y * w1.y + fencepost.y + 1, H)};
+    }
+    const std::size_t n = span.count();
+    in.grid_vertices = n;
     heights.assign(n, 0);
     mask.assign(n, 0);
     buf.resize(n);
     ao.resize(n);
 
-    // Coverage: every cell that holds something other than a tunnel.
-    for (int b = 0; b < in.map_size.y; ++b) {
-        for (int a = 0; a < in.map_size.x; ++a) {
+    // Coverage: every cell that holds something other than a tunnel. A cell
+    // covers the 5 x 5 vertices from (52 + 4a, 44 + 4b); only the cells that
+    // reach the span are read (truncation keeps both bounds on the safe side).
+    const int a0 = std::max((span.x0 - faces_per_chunk.x - 4) / 4, 0);
+    const int a1 = std::min((span.x1 - 1 - faces_per_chunk.x) / 4 + 1, in.map_size.x);
+    const int b0 = std::max((span.y0 - faces_per_chunk.y - 4) / 4, 0);
+    const int b1 = std::min((span.y1 - 1 - faces_per_chunk.y) / 4 + 1, in.map_size.y);
+    for (int b = b0; b < b1; ++b) {
+        for (int a = a0; a < a1; ++a) {
             const GridRef cell{a - in.origin.x, b - in.origin.y};
             if (MapUtils::is_empty(map, cell) || MapUtils::has(map, cell, ent::Tunnel_a)) continue;
             for (int j = 0; j < cell_verts.y; ++j)
                 for (int i = 0; i < cell_verts.x; ++i) {
-                    const std::size_t g = std::size_t((faces_per_chunk.y + 4 * b + j) * W + faces_per_chunk.x + 4 * a + i);
-                    heights[g] = 1;
-                    mask[g] = -1;
+                    const int c = faces_per_chunk.x + 4 * a + i, r = faces_per_chunk.y + 4 * b + j;
+                    if (c < span.x0 || c >= span.x1 || r < span.y0 || r >= span.y1) continue;
+                    heights[span.at(c, r)] = 1;
+                    mask[span.at(c, r)] = -1;
                 }
         }
     }
     // The rim: covered vertices beside an uncovered one.
-    for (int r = 0; r < H; ++r)
-        for (int c = 0; c < W; ++c) {
-            const std::size_t g = std::size_t(r * W + c);
+    for (int r = span.y0; r < span.y1; ++r)
+        for (int c = span.x0; c < span.x1; ++c) {
+            const std::size_t g = span.at(c, r);
             if (heights[g] != 1) continue;
             bool open = false;
             for (int dr = -1; dr <= 1 && !open; ++dr)
                 for (int dc = -1; dc <= 1 && !open; ++dc) {
                     const int rr = r + dr, cc = c + dc;
-                    if ((dr || dc) && rr >= 0 && rr < H && cc >= 0 && cc < W && heights[std::size_t(rr * W + cc)] == 0)
+                    if ((dr || dc) && rr >= span.y0 && rr < span.y1 && cc >= span.x0 && cc < span.x1 &&
+                        heights[span.at(cc, rr)] == 0)
                         open = true;
                 }
             if (open) mask[g] = 1;
         }
 
-    // Large maps and thumbnails skip the blur; small maps get two passes.
-    const int cells = in.map_size.x * in.map_size.y;
-    in.blur_passes = preview || cells > 6400 ? 0 : cells > 2500 ? 1 : 2;
     ao = heights;
     for (int i = 0; i < in.blur_passes; ++i) {
         convolve(W, H, ao.data(), buf.data(), 5, 5, blur_kernel);
@@ -197,16 +230,7 @@ void build(Terrain& t, Map* map, int style, bool preview, const Entity* player) 
 
     t.chunks.resize(std::size_t(in.map_chunks.x * in.map_chunks.y));
     in.chunks_built = 0;
-    GridRef w0{0, 0}, w1 = in.map_chunks;
-    if (preview) {
-        // Only the chunks around the player: a thumbnail shows no more.
-        const GridRef cell = player->get_position().square();
-        const GridRef p{(cell.x + in.origin.x) / chunk_size.x + 1, (cell.y + in.origin.y) / chunk_size.y + 1};
-        w0 = {std::max(p.x - 1, 0), std::max(p.y - 1, 0)};
-        w1 = {std::min(p.x + 2, in.map_chunks.x), std::min(p.y + 2, in.map_chunks.y)};
-        log << "Preview; pcc=" << p << ", w0=" << w0 << ", w1=" << w1 << "\n";
-    }
-    build_chunks(t, w0, w1);
+    build_chunks(t, w0, w1, span);
 
     heights.clear();
     buf.clear();

@@ -13,6 +13,7 @@
 //
 // Level thumbnails build and draw a terrain of their own, in the Preview
 // render context, so that the game's terrain is left as it was.
+#include <cstddef>
 #include <functional>
 #include <span>
 
@@ -64,6 +65,7 @@ struct BuildInfo {
     int grid_width = 0;   // vertex columns of the board
     int grid_height = 0;  // vertex rows
     int blur_passes = 0;
+    std::size_t grid_vertices = 0;  // vertices worked out: a thumbnail's reach no further than its chunks
     int chunks_built = 0;  // chunks that hold geometry
 };
 const BuildInfo& info(bool preview = false);

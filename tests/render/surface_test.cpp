@@ -188,6 +188,48 @@ TEST_F(SurfaceTest, ThumbnailsBuildTheirOwnTerrainAroundThePlayer) {
     EXPECT_EQ(info().map_type, 0);
 }
 
+// Rooms closed in by walls in open space, one every 9 x 7 cells, with the
+// player in the room at index (x, y): rims everywhere near the player.
+std::vector<std::string> rooms(int w, int h, int px, int py) {
+    std::vector<std::string> rows(std::size_t(h), std::string(std::size_t(w), ' '));
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const int i = x % 9, j = y % 7;
+            if (i < 1 || i > 6 || j < 1 || j > 5 || x - i + 6 >= w || y - j + 5 >= h) continue;
+            rows[std::size_t(h - 1 - y)][std::size_t(x)] = i == 1 || i == 6 || j == 1 || j == 5 ? '#' : '.';
+        }
+    rows[std::size_t(h - 1 - py)][std::size_t(px)] = 'P';
+    return rows;
+}
+
+TEST_F(SurfaceTest, AThumbnailWorksOutItsOwnChunksAloneAndAsTheGameWould) {
+    struct Row {
+        GridRef player, origin;
+    };
+    // The player's chunks inside the board, with room walls on their edges,
+    // and at the board's first and last corners.
+    for (const Row& r : {Row{{29, 37}, {0, 0}}, Row{{104, 37}, {0, 0}}, Row{{2, 2}, {3, 5}}, Row{{200, 149}, {0, 0}}}) {
+        Level level(rooms(208, 154, r.player.x, r.player.y), r.origin);
+        std::map<std::pair<int, int>, std::vector<float>> chunks;
+        BgfxSurface::chunk_observer = [&](int cx, int cy, std::span<const float> v) {
+            chunks[{cx, cy}].assign(v.begin(), v.end());
+        };
+        BgfxSurface::init(&level.map, 1, false);  // large: no blur, as in a thumbnail
+        ASSERT_TRUE(info().use_surface);
+        ASSERT_EQ(info().blur_passes, 0);
+        EXPECT_EQ(info().grid_vertices, std::size_t(info().grid_width) * std::size_t(info().grid_height));
+        const auto game = chunks;
+        chunks.clear();
+        testing::internal::CaptureStdout();
+        BgfxSurface::init(&level.map, 1, true);
+        testing::internal::GetCapturedStdout();
+        EXPECT_LE(info(true).grid_vertices, std::size_t(3 * 52 + 3) * std::size_t(3 * 44 + 3)) << r.player.x;
+        EXPECT_EQ(std::size_t(info(true).chunks_built), chunks.size());
+        for (const auto& [at, vertices] : chunks)
+            EXPECT_EQ(vertices, game.at(at)) << r.player.x << ": chunk " << at.first << "," << at.second;
+    }
+}
+
 // Draws of one frame, by renderer view.
 std::map<int, int> draws_by_view() {
     gfx::frame();
