@@ -147,6 +147,8 @@ int PreviewImage::draw(vg::Context* ctx, float x, float y, float w, float h, Lev
             s.image = Waiting;
             s.level = level;
             std::memcpy(s.key, key, sizeof key);
+            // A new claim tries again the levels that could not be rendered.
+            for (Slot& other : cache) other.failed = false;
             cache_dirty = true;
         };
         const int kind = level.value() == 0 ? -1 : level.kind();
@@ -180,8 +182,13 @@ int PreviewImage::draw(vg::Context* ctx, float x, float y, float w, float h, Lev
 void PreviewImage::process(vg::Context* ctx, float dt) {
     time += dt;
     if (!cache_dirty) return;
+    // One level is loaded a frame, whether or not it renders: a level can
+    // take a while to load, and a list of them must not hold one frame.
+    bool tried = false;
     for (Slot& s : cache) {
-        if (s.image != Waiting) continue;
+        if (s.image != Waiting || s.failed) continue;
+        if (tried) return;  // the next frame's
+        tried = true;
         std::unique_ptr<Map> map;
         try {
             map = s.level.load();
@@ -203,6 +210,7 @@ void PreviewImage::process(vg::Context* ctx, float dt) {
         View* view = host().get_view();
         if (!map || !view) {
             std::printf("Cannot render preview\n");
+            s.failed = true;
             continue;
         }
         std::printf("Render preview %s\n", s.level.describe().c_str());
@@ -215,6 +223,7 @@ void PreviewImage::process(vg::Context* ctx, float dt) {
         std::memcpy(&texture, &handle_bits, sizeof texture);
         if (texture == no_texture) {
             std::printf("Cannot render preview\n");
+            s.failed = true;
             continue;
         }
         s.image = vg::create_image_from_texture(ctx, texture, size, size, 0);

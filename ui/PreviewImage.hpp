@@ -28,6 +28,7 @@ public:
         int image = 0;  // 0 none, Waiting, Corrupt, or an image of the drawing layer
         std::uint16_t texture = no_texture;
         float created = 0;
+        bool failed = false;  // waiting, but not rendered when tried: tried again after the next claim
     };
 
     static Slot cache[slot_count];

@@ -138,6 +138,38 @@ TEST_F(PreviewTest, CorruptFilesBuiltInLevelsAndAViewWithoutTexture) {
     EXPECT_FALSE(PreviewImage::cache_dirty);  // not tried again every frame
 }
 
+TEST_F(PreviewTest, OneLevelIsLoadedAFrameAndOneThatCannotBeRenderedWaitsForTheNextClaim) {
+    // Levels tried in one frame: each either rendered or said not to be.
+    auto tries = [&] {
+        const int before = host.view.previews;
+        testing::internal::CaptureStdout();
+        frame(0.1f);
+        const std::string out = testing::internal::GetCapturedStdout();
+        int failed = 0;
+        for (std::size_t at = out.find("Cannot render preview"); at != std::string::npos;
+             at = out.find("Cannot render preview", at + 1))
+            ++failed;
+        return host.view.previews - before + failed;
+    };
+    // Downloaded by the cache's account, but their files are gone: no map.
+    host.service_status = {{7, 2}, {8, 2}};
+    draw(Level::make(Level::Service, 7));
+    draw(Level::make(Level::Service, 8));
+    draw(own("L4", "EEEEEEEEEEEEEEEE"));
+    std::vector<int> per_frame;
+    for (int i = 0; i < 5; ++i) per_frame.push_back(tries());
+    EXPECT_EQ(per_frame, (std::vector<int>{1, 1, 1, 0, 0}));
+    EXPECT_EQ(host.view.previews, 1);
+    EXPECT_FALSE(PreviewImage::cache_dirty);
+
+    // A later claim tries them again, still one a frame.
+    draw(own("L5", "FFFFFFFFFFFFFFFF"));
+    per_frame.clear();
+    for (int i = 0; i < 4; ++i) per_frame.push_back(tries());
+    EXPECT_EQ(per_frame, (std::vector<int>{1, 1, 1, 0}));
+    EXPECT_EQ(host.view.previews, 2);
+}
+
 TEST_F(PreviewTest, ServiceLevelsByDownloadStateAndEvictionInTurn) {
     host.service_status = {{5, 3}, {6, 0}};
     EXPECT_EQ(draw(Level::make(Level::Service, 5)), PreviewImage::TooNew);
