@@ -213,7 +213,7 @@ void build(Terrain& t, Map* map, int style, bool preview, const Entity* player) 
 
     ao = heights;
     for (int i = 0; i < in.blur_passes; ++i) {
-        convolve(W, H, ao.data(), buf.data(), 5, 5, blur_kernel);
+        convolve(span.width(), span.y1 - span.y0, ao.data(), buf.data(), 5, 5, blur_kernel);
         std::swap(ao, buf);
     }
 

@@ -65,7 +65,7 @@ struct BuildInfo {
     int grid_width = 0;   // vertex columns of the board
     int grid_height = 0;  // vertex rows
     int blur_passes = 0;
-    std::size_t grid_vertices = 0;  // vertices worked out: a thumbnail's reach no further than its chunks
+    std::size_t grid_vertices = 0;  // vertices worked out (a thumbnail's: its chunks and one around them)
     int chunks_built = 0;  // chunks that hold geometry
 };
 const BuildInfo& info(bool preview = false);
