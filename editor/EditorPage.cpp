@@ -1,6 +1,7 @@
 #include "editor/EditorPage.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <exception>
 
 #include "audio/audio.hpp"
@@ -23,7 +24,7 @@ const PageRegistration reg{"editor", new_page<EditorPage>};
 
 constexpr float autosave_delay = 1;      // seconds from the last change to the save
 constexpr float wheel_per_palette = 700;  // wheel units that scroll the whole palette
-constexpr int min_toolbar_width = 704;    // narrower windows show no tool or action buttons
+constexpr int min_toolbar_width = 560;    // narrower windows show no tool or action buttons
 
 constexpr int middle_button = 2;
 constexpr int right_button = 3;
@@ -54,6 +55,20 @@ void draw_label(vg::Context* ctx, float x, float y, const char* text) {
     vg::text_align(ctx, vg::Align::Center | vg::Align::Middle);
     vg::fill_color(ctx, vg::rgba(255, 255, 255, 200));
     vg::text(ctx, x, y, text);
+}
+
+// The one size of the toolbar's labels: the largest, up to the small
+// buttons' own, at which every label fits its button. Each label shrunk on
+// its own would leave "Clear" much smaller than "Z+" beside it.
+float toolbar_label_size(vg::Context* ctx) {
+    float size = 18;
+    vg::font_face_id(ctx, Font::Futura);
+    auto fit = [&](const char* label, float button_width) {
+        size = fit_font_size(ctx, label, size, button_width - 2 * label_margin);
+    };
+    for (const Tool& tool : tools) fit(tool.name, EditorPage::tool_width);
+    for (const EditorPage::Action& action : EditorPage::actions) fit(action.label, EditorPage::action_width);
+    return size;
 }
 
 // A tooltip stands over the level: on a dark box of its own.
@@ -154,21 +169,31 @@ void EditorPage::ui() {
         return;
     }
 
+    if (pass == Pass::Draw) small_label_size = toolbar_label_size(ctx);
     const int small_flat = ButtonFlag::Small | ButtonFlag::Flat;
     for (int i = 0; i < ToolIndex::Count; ++i) {
         set_tooltip(tools[i].key_label);
         const int flags = i == active_tool ? small_flat | ButtonFlag::Highlight : small_flat;
-        button(50 + tool_spacing * float(i), 12, tool_width, 26, tools[i].name, flags,
+        button(first_tool_x + tool_spacing * float(i), 12, tool_width, 26, tools[i].name, flags,
                [this, i] { selected_tool = active_tool = i; });
     }
-    float x = width - action_spacing * float(action_count);
-    for (int i = 0; i < action_count; ++i, x += action_spacing) {
+    const float step = action_step(width);
+    float x = width - step * float(action_count);
+    for (int i = 0; i < action_count; ++i, x += step) {
         const Action& action = actions[i];
         set_tooltip(action.tooltip);
         button(x, 12, action_width, 26, action.label, small_flat, [this, &action] { (this->*action.operation)(); });
     }
 
     if (pass == Pass::Draw && get_tooltip()) draw_tooltip(ctx, width - 50, height - 25, get_tooltip());
+}
+
+// In a window too narrow for the usual step, the action buttons close up
+// (their width stays) so that the first one still clears the last tool and
+// no click can reach two buttons.
+float EditorPage::action_step(float width) const {
+    const float tools_end = first_tool_x + tool_spacing * float(ToolIndex::Count - 1) + tool_width / 2;
+    return std::min(action_spacing, std::floor((width - action_width / 2 - tools_end) / float(action_count)));
 }
 
 // --- Actions ----------------------------------------------------------------------

@@ -33,10 +33,9 @@ public:
     float toolbar_height = 24;
     int action_count = 6;
     // Toolbar buttons, centred on the toolbar: tools from the left, actions
-    // to the right edge. They are wide enough for every label at the small
-    // size, so no label is set smaller than the others.
-    static constexpr float tool_spacing = 70, tool_width = 68;
-    static constexpr float action_spacing = 62, action_width = 60;
+    // to the right edge.
+    static constexpr float first_tool_x = 50, tool_spacing = 70, tool_width = 60;
+    static constexpr float action_spacing = 50, action_width = 40;
     static const Action actions[6];
 
     using Page::enter;
@@ -68,6 +67,8 @@ private:
     void show_palette();
     void hide_palette();
     void run_tool(const Mouse& m, int dx, int dy);
+    // The step of the action buttons in a window `width` wide.
+    float action_step(float width) const;
     bool focused() const { return focus != -1; }
 };
 

@@ -29,7 +29,7 @@ namespace ButtonFlag {
 enum Enum : int {
     NoBackground = 0x01,  // no filled box (outlines still drawn)
     Highlight = 0x02,     // the selected choice: a dim outline, or with Flat the accent label
-    Small = 0x04,         // label size 18 instead of 25
+    Small = 0x04,         // label size Page::small_label_size (18) instead of 25
     Flat = 0x08,          // no box and no outline; the label's colour shows the state
     Disabled = 0x10,      // never activated; the label at alpha 0.2
     Centred = 0x20,       // x, y give the box's centre
@@ -96,6 +96,9 @@ public:
     int comp_cursor = 0, comp_length = 0;
     bool alt_held = false;
     float clip[4] = {};  // remembered clip in window pixels: x0, y0, x1, y1; x0 == x1 is none
+    // The label size of Small buttons. A page may lower it so that a row of
+    // narrow buttons sets its labels at one size.
+    float small_label_size = 18;
 
     // Takes the drawing context from the root (g_page_nvgui).
     Page();

@@ -120,14 +120,15 @@ bool Page::button_vw(float x, float y, float& w, float h, const char* label, int
 
     const bool centred = flags & ButtonFlag::Centred;
     const float label_inset = w / 2;
+    const float size = flags & ButtonFlag::Small ? small_label_size : 25;
     vg::font_face_id(ctx, Font::Futura);
-    vg::font_size(ctx, flags & ButtonFlag::Small ? 18 : 25);
+    vg::font_size(ctx, size);
     if (flags & ButtonFlag::AutoWidth) {
         vg::text_align(ctx, vg::Align::Left | vg::Align::Middle);
         w += vg::text_bounds(ctx, 0, 0, label, nullptr, nullptr);
     } else {
         vg::text_align(ctx, vg::Align::Center | vg::Align::Middle);
-        if (pass == Pass::Draw) fit_font_size(ctx, label, flags & ButtonFlag::Small ? 18 : 25, w - 2 * label_margin);
+        if (pass == Pass::Draw) fit_font_size(ctx, label, size, w - 2 * label_margin);
     }
     const float bx = centred ? x - w / 2 : x;
     const float by = centred ? y - h / 2 : y;
@@ -154,8 +155,8 @@ bool Page::button_vw(float x, float y, float& w, float h, const char* label, int
             colour = dark ? vg::rgba(0, 0, 0, 255) : accent;
         else if (lit)
             colour = dark ? vg::rgba(0, 0, 0, 255) : vg::rgba(255, 255, 255, 255);
-        else
-            colour = dark ? vg::rgba(0, 0, 0, 220) : vg::rgba(255, 255, 255, 170);
+        else  // no dimmer: a small label with no box must still read on a dark strip
+            colour = dark ? vg::rgba(0, 0, 0, 220) : vg::rgba(255, 255, 255, 200);
     } else {
         if (!(flags & ButtonFlag::NoBackground)) {
             rounded_box(ctx, bx, by, w, h);

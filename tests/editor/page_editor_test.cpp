@@ -127,7 +127,7 @@ TEST_F(EditorPageTest, TheOtherButtonsVariegateAndPan) {
     EXPECT_EQ(host.editor.calls, (Calls{"pan 0 0", "pan -7 9", "pan 3 2"}));
 }
 
-TEST_F(EditorPageTest, ToolbarButtonsActOnReleaseWithoutPaintingAndNeedRoom) {
+TEST_F(EditorPageTest, ToolbarButtonsActOnReleaseWithoutPainting) {
     EXPECT_EQ(page().count_buttons(), 11) << "palette, four tools, six actions";
     // Fill at x 50 + 70 * 3.
     click(260, 20);
@@ -136,39 +136,129 @@ TEST_F(EditorPageTest, ToolbarButtonsActOnReleaseWithoutPaintingAndNeedRoom) {
     EXPECT_EQ(records(), 0u);
     EXPECT_EQ(page().autosave_countdown, 0.0f);
 
-    // Z- at width - 6 * 62 + 62, below the strip but on the button.
-    press(490, 24);
+    // Z- at width - 300 + 50, below the strip but on the button.
+    press(550, 24);
     EXPECT_TRUE(host.editor.calls.empty()) << "nothing before the release";
-    release(490, 24);
+    release(550, 24);
     EXPECT_EQ(host.editor.calls, (Calls{"zoom_out"}));
     EXPECT_EQ(records(), 0u);
     EXPECT_EQ(page().autosave_countdown, 0.0f);
-
-    host.width = 703;
-    EXPECT_EQ(page().count_buttons(), 1) << "only the palette button";
-    frame(0.01f);
-    EXPECT_EQ(host.view.swatch, (std::vector<int>{40, 410, 40, 40}));
-    host.width = 704;
-    EXPECT_EQ(page().count_buttons(), 11);
 }
 
-// Every toolbar label is set at the one small size: none needs shrinking to
-// fit its button. And each reads on the toolbar: "Clear" is one of the
-// unlit (dimmer) ones.
-TEST_F(EditorPageTest, ToolbarLabelsShareOneSizeAndRead) {
-    vg::Context* ctx = page().ctx;
-    vg::font_face_id(ctx, Font::Futura);
-    vg::font_size(ctx, 18);
-    auto width = [&](const char* text) { return vg::text_bounds(ctx, 0, 0, text, nullptr, nullptr); };
-    for (const Tool& tool : tools)
-        EXPECT_LE(width(tool.name), EditorPage::tool_width - 2 * label_margin) << tool.name;
-    for (const EditorPage::Action& action : EditorPage::actions)
-        EXPECT_LE(width(action.label), EditorPage::action_width - 2 * label_margin) << action.label;
+// Where the mouse finds each toolbar button: the first and last column of
+// the toolbar's middle row at which button n (1 to 10: the tools, then the
+// actions; 0 is the palette button) takes the focus, in the order met from
+// left to right. A button another one covers in part answers over fewer
+// columns, or in two places.
+struct ButtonRun {
+    int button, first, last;
+};
 
-    frame(0.01f);
-    const int clear_x = int(800 - EditorPage::action_spacing * 2);
-    for (const Rgb scene : {Rgb{255, 255, 255}, Rgb{0, 0, 0}})
-        EXPECT_GE(label_contrast(clear_x - 25, 4, clear_x + 25, 21, [&](int, int) { return scene; }), 4.5);
+class EditorToolbarTest : public EditorPageTest {
+protected:
+    std::vector<ButtonRun> runs_along_toolbar() {
+        std::vector<ButtonRun> runs;
+        for (int x = 0; x < host.width; ++x) {
+            GUI::inject_mouse_move(Mouse{x, 12, 0});
+            const int n = page().focus;
+            if (n == -1) continue;
+            if (!runs.empty() && runs.back().button == n && runs.back().last == x - 1)
+                runs.back().last = x;
+            else
+                runs.push_back({n, x, x});
+        }
+        GUI::inject_mouse_move(Mouse{host.width / 2, 200, 0});  // off the toolbar again
+        return runs;
+    }
+};
+
+// Tools: 60 wide, 70 apart from x 50. Actions: 40 wide, 50 apart, the last
+// one 50 from the right edge. A window narrower than 560 has neither; from
+// 610 on every button stands where that says. In between the actions close
+// up so that none of them lands on the Fill tool.
+TEST_F(EditorToolbarTest, EveryButtonAnswersAloneOverItsWholeWidthFrom560On) {
+    const struct {
+        int width;
+        bool buttons;
+        bool actions_50_apart;
+    } cases[] = {{559, false, false}, {560, true, false}, {600, true, false},
+                 {640, true, true},   {704, true, true},  {1280, true, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.width);
+        host.width = c.width;
+        const std::vector<ButtonRun> runs = runs_along_toolbar();
+        if (!c.buttons) {
+            EXPECT_EQ(page().count_buttons(), 1) << "only the palette button";
+            EXPECT_TRUE(runs.empty());
+            frame(0.01f);
+            EXPECT_EQ(host.view.swatch, (std::vector<int>{40, 410, 40, 40}));
+            const auto [left, right] =
+                ink_extent(0, 0, c.width, 24, [](int r, int g, int b, int) { return std::min({r, g, b}) > 100; });
+            EXPECT_NEAR((left + right) / 2.0, c.width / 2.0, 2) << "\"Window too small\" in the middle";
+            continue;
+        }
+        EXPECT_EQ(page().count_buttons(), 11);
+        ASSERT_EQ(runs.size(), 10u);
+        for (int n = 1; n <= 10; ++n) {
+            const ButtonRun& run = runs[std::size_t(n - 1)];
+            SCOPED_TRACE(n);
+            EXPECT_EQ(run.button, n) << "left to right, each in one piece";
+            const bool tool = n <= 4;
+            EXPECT_EQ(run.last - run.first, tool ? 58 : 38) << "the whole width answers";
+            if (tool) EXPECT_EQ(run.first, 21 + 70 * (n - 1));
+            if (!tool && c.actions_50_apart) EXPECT_EQ(run.first, c.width - 319 + 50 * (n - 5));
+        }
+        EXPECT_LT(runs.back().last, c.width) << "inside the window";
+
+        // Fill and the first action, the pair that would meet, each act alone.
+        click((runs[3].first + runs[3].last) / 2, 12);
+        EXPECT_EQ(page().selected_tool, ToolIndex::Fill);
+        EXPECT_TRUE(host.editor.calls.empty());
+        click((runs[4].first + runs[4].last) / 2, 12);
+        EXPECT_EQ(host.editor.calls, (Calls{"zoom_in"}));
+        EXPECT_EQ(page().selected_tool, ToolIndex::Fill);
+        host.editor.calls.clear();
+        page().selected_tool = page().active_tool = ToolIndex::Draw;
+    }
+}
+
+// The labels share one size (the narrow action buttons would otherwise set
+// "Clear" much smaller than "Z+"), each stays inside its button, and each
+// reads on the toolbar, the unlit (dimmer) ones too, over any scene.
+TEST_F(EditorToolbarTest, LabelsShareOneSizeFitTheirButtonsAndRead) {
+    for (const int width : {560, 800}) {
+        SCOPED_TRACE(width);
+        host.width = width;
+        const std::vector<ButtonRun> runs = runs_along_toolbar();
+        ASSERT_EQ(runs.size(), 10u);
+        frame(0.01f);
+        const vg::FrameImage f = GUI::frame_image();
+        std::vector<int> tops;
+        for (std::size_t i = 0; i < runs.size(); ++i) {
+            const ButtonRun& run = runs[i];
+            SCOPED_TRACE(run.button);
+            // Ink is searched for halfway to the neighbouring buttons.
+            const int x0 = i == 0 ? 0 : (runs[i - 1].last + run.first) / 2;
+            const int x1 = i + 1 == runs.size() ? width : (run.last + runs[i + 1].first) / 2;
+            int left = x1, right = x0, top = 24;
+            for (int y = 0; y < 24; ++y)
+                for (int x = x0; x < x1; ++x) {
+                    const Rgb c = over(f, x, y, Rgb{0, 0, 0});
+                    if (std::max({c.r, c.g, c.b}) < 64) continue;
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                    top = std::min(top, y);
+                }
+            ASSERT_LE(left, right) << "no label";
+            EXPECT_GE(left, run.first);
+            EXPECT_LE(right, run.last);
+            tops.push_back(top);
+            for (const Rgb scene : {Rgb{255, 255, 255}, Rgb{0, 0, 0}})
+                EXPECT_GE(label_contrast(run.first, 4, run.last + 1, 21, [&](int, int) { return scene; }), 4.5);
+        }
+        // Every label starts with a capital: at one size, their tops align.
+        EXPECT_LE(*std::max_element(tops.begin(), tops.end()) - *std::min_element(tops.begin(), tops.end()), 1);
+    }
 }
 
 TEST_F(EditorPageTest, ThePaletteTakesTheMouseTheWheelAndEveryKey) {
