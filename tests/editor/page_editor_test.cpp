@@ -7,7 +7,6 @@
 #include "page_fixture.hpp"
 #include "shell/system.hpp"
 #include "tests/ui/legibility.hpp"
-#include "ui/Fonts.hpp"
 
 namespace qar::test {
 namespace {
