@@ -238,10 +238,11 @@ public:
 private:
     // The index of g in the cell array, -1 outside the rectangle.
     int index_of(GridRef g) const {
-        const std::int64_t ax = std::int64_t(g.x) + origin_.x;
-        const std::int64_t ay = std::int64_t(g.y) + origin_.y;
-        if (ax < 0 || ax >= size_.x || ay < 0 || ay >= size_.y) return -1;
-        return int(ax + ay * size_.x);
+        // A reference left of or below the rectangle wraps to beyond its far side.
+        const std::uint64_t ax = std::uint64_t(std::int64_t(g.x) + origin_.x);
+        const std::uint64_t ay = std::uint64_t(std::int64_t(g.y) + origin_.y);
+        if (ax >= std::uint64_t(size_.x) || ay >= std::uint64_t(size_.y)) return -1;
+        return int(ax + ay * std::uint64_t(size_.x));
     }
 
     // Takes a list entity out of its cell's list, keeping the standing mover.

@@ -11,6 +11,7 @@
 // element before it handles the current one); one added at the front is
 // not. A removed element leaves a hole, and the holes are squeezed out
 // while no walk is running.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -59,20 +60,14 @@ protected:
 
     void push_back_slot(ListSlot& s) {
         leave(s);
-        put(s, base_ + std::int64_t(items_.size()));
-        items_.push_back(&s);
+        if (back_ - base_ == std::int64_t(items_.size())) make_room();
+        put(s, back_++);
     }
 
     void push_front_slot(ListSlot& s) {
         leave(s);
-        if (front_ == base_) {
-            // Room in front, as much again as the list holds.
-            const std::size_t room = items_.size() < 8 ? 8 : items_.size();
-            items_.insert(items_.begin(), room, nullptr);
-            base_ -= std::int64_t(room);
-        }
+        if (front_ == base_) make_room();
         put(s, --front_);
-        items_[std::size_t(front_ - base_)] = &s;
     }
 
     // Takes s out of the list it is in; walks that were to visit it next
@@ -94,15 +89,18 @@ protected:
         if (current == none) return;
         Guard g{none, guards_};
         guards_ = &g;
+        // Walks over one list nest, so the walk ending is the innermost.
         struct Pop {
             SlotListBase& list;
             Guard* guard;
-            ~Pop() { list.end_walk(guard); }
+            ~Pop() {
+                list.guards_ = guard->prev;
+                if (!list.guards_) list.squeeze();
+            }
         } pop{*this, &g};
-        constexpr std::int64_t distance = 8;
         for (;;) {
             g.next = next_live(current + 1);
-            if (const std::int64_t p = current + distance; p < end()) {
+            if (const std::int64_t p = current + distance; p < back_) {
                 if (ListSlot* s = at(p)) ahead(*s);
             }
             f(*at(current));
@@ -113,19 +111,25 @@ protected:
 
     // Takes every element out; the walks in progress end.
     void clear_slots() {
-        for (ListSlot* s : items_)
-            if (s) s->owner_ = nullptr;
+        for (std::int64_t p = front_; p < back_; ++p)
+            if (ListSlot* s = at(p)) {
+                s->owner_ = nullptr;
+                slot(p) = nullptr;
+            }
         for (Guard* g = guards_; g; g = g->prev) g->next = none;
-        items_.clear();
-        base_ = front_ = 0;
+        back_ = front_;
         live_ = 0;
     }
 
-    // An unguarded pass: f must not change the list.
-    template <class F>
-    void for_each_slot(F&& f) const {
-        for (std::int64_t p = front_; p < end(); ++p)
+    // An unguarded pass: f must not change the list. ahead(slot) as for walks.
+    template <class F, class A>
+    void for_each_slot(F&& f, A&& ahead) const {
+        for (std::int64_t p = front_; p < back_; ++p) {
+            if (p + distance < back_) {
+                if (ListSlot* s = at(p + distance)) ahead(*s);
+            }
             if (ListSlot* s = at(p)) f(*s);
+        }
     }
 
 private:
@@ -137,11 +141,13 @@ private:
         Guard* prev;
     };
 
-    std::int64_t end() const { return base_ + std::int64_t(items_.size()); }
+    static constexpr std::int64_t distance = 8;  // how far ahead walks fetch
+
+    ListSlot*& slot(std::int64_t p) { return items_[std::size_t(p - base_)]; }
     ListSlot* at(std::int64_t p) const { return items_[std::size_t(p - base_)]; }
 
     std::int64_t next_live(std::int64_t p) const {
-        for (; p < end(); ++p)
+        for (; p < back_; ++p)
             if (at(p)) return p;
         return none;
     }
@@ -149,12 +155,13 @@ private:
     void put(ListSlot& s, std::int64_t p) {
         s.owner_ = this;
         s.pos_ = p;
+        slot(p) = &s;
         ++live_;
     }
 
     void remove_slot(ListSlot& s) {
         const std::int64_t p = s.pos_;
-        items_[std::size_t(p - base_)] = nullptr;
+        slot(p) = nullptr;
         s.owner_ = nullptr;
         --live_;
         for (Guard* g = guards_; g; g = g->prev)
@@ -162,32 +169,56 @@ private:
         if (!guards_) squeeze();
     }
 
-    void end_walk(Guard* g) {
-        for (Guard** p = &guards_; *p; p = &(*p)->prev)
-            if (*p == g) {
-                *p = g->prev;
-                break;
+    // Gives the places in use free room at both ends of the array: the array
+    // grows when they fill more than half of it. The places keep their
+    // numbers; only base_ says where they are now.
+    void make_room() {
+        const std::size_t span = std::size_t(back_ - front_);
+        const std::size_t size = std::max(items_.size(), 2 * span + 16);
+        const std::size_t first = (size - span) / 2;
+        if (size == items_.size()) {
+            const std::size_t from = std::size_t(front_ - base_);
+            if (first < from) {
+                std::move(items_.begin() + from, items_.begin() + from + span, items_.begin() + first);
+                std::fill(items_.begin() + std::max(first + span, from), items_.begin() + from + span, nullptr);
+            } else if (first > from) {
+                std::move_backward(items_.begin() + from, items_.begin() + from + span, items_.begin() + first + span);
+                std::fill(items_.begin() + from, items_.begin() + std::min(first, from + span), nullptr);
             }
-        if (!guards_) squeeze();
+        } else {
+            std::vector<ListSlot*> grown(size, nullptr);
+            std::copy(items_.begin() + (front_ - base_), items_.begin() + (back_ - base_), grown.begin() + first);
+            items_ = std::move(grown);
+        }
+        base_ = front_ - std::int64_t(first);
     }
 
-    // Drops the holes once they outnumber the elements (no walk is running).
+    // Drops the holes while no walk is running: in a short list at once, so
+    // that the walks of a map where a few actors leave and come back every
+    // tick never step over holes; in a long one once they outnumber the
+    // elements, so that each removal pays for about one element moved. The
+    // elements before the first hole keep their places.
     void squeeze() {
-        const std::size_t holes = std::size_t(end() - front_) - live_;
-        if (holes <= live_ + 16) return;
-        std::size_t n = 0;
-        for (std::int64_t p = front_; p < end(); ++p)
+        const std::size_t span = std::size_t(back_ - front_);
+        const std::size_t holes = span - live_;
+        if (holes == 0 || (span > short_span && holes <= live_ + 16)) return;
+        std::int64_t to = front_;
+        while (at(to)) ++to;
+        for (std::int64_t p = to + 1; p < back_; ++p)
             if (ListSlot* s = at(p)) {
-                s->pos_ = std::int64_t(n);
-                items_[n++] = s;
+                s->pos_ = to;
+                slot(to++) = s;
+                slot(p) = nullptr;
             }
-        items_.resize(n);
-        base_ = front_ = 0;
+        back_ = to;
     }
+
+    static constexpr std::size_t short_span = 32;
 
     std::vector<ListSlot*> items_;  // items_[i] holds the element at place base_ + i, or a hole
     std::int64_t base_ = 0;         // the place of items_[0]
-    std::int64_t front_ = 0;        // the first place in use: the ones before are room in front
+    std::int64_t front_ = 0;        // the places in use: from front_ up to back_
+    std::int64_t back_ = 0;
     std::size_t live_ = 0;
     Guard* guards_ = nullptr;       // the walks in progress, innermost first
 };
@@ -219,10 +250,11 @@ public:
         walk_slots([&](ListSlot& s) { f(elem(s)); }, [&](ListSlot& s) { ahead(elem(s)); });
     }
 
-    // An unguarded read-only pass, for code that changes nothing.
+    // An unguarded pass, for code that changes nothing in the list; it
+    // fetches ahead as walks do.
     template <class F>
     void for_each(F&& f) const {
-        for_each_slot([&](ListSlot& s) { f(elem(s)); });
+        for_each_slot([&](ListSlot& s) { f(elem(s)); }, [](ListSlot& s) { __builtin_prefetch(&elem(s)); });
     }
 
     // Takes every element out (the elements themselves are untouched).

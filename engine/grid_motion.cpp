@@ -1,6 +1,5 @@
 #include "engine/grid_motion.hpp"
 
-#include <exception>
 #include <stdexcept>
 #include <vector>
 
@@ -208,7 +207,7 @@ private:
         std::vector<GridMover*>& resting = g_resting;
         if (gather_) {
             resting.clear();
-            map_->movers.active.walk([&](GridMover& m) {
+            map_->movers.active.for_each([&](GridMover& m) {
                 if (!m.moving) resting.push_back(&m);
             });
             gather_ = false;
@@ -549,17 +548,13 @@ private:
 };
 
 // Leaves the queues empty when a handler's exception ends a resolution early.
-struct QueueReset {
-    ~QueueReset() {
-        if (std::uncaught_exceptions() == exceptions) return;
-        q_open.reset();
-        q_closed.reset();
-        q_blocked.reset();
-        q_contention.reset();
-        g_blocked = false;
-    }
-    int exceptions = std::uncaught_exceptions();
-};
+void reset_queues() {
+    q_open.reset();
+    q_closed.reset();
+    q_blocked.reset();
+    q_contention.reset();
+    g_blocked = false;
+}
 
 }  // namespace
 
@@ -570,8 +565,12 @@ void GridMapAspect::update_positions(Map*) {
 }
 
 void GridMapAspect::process_new_motion(Map* map) {
-    QueueReset reset;
-    Resolution(map).run();
+    try {
+        Resolution(map).run();
+    } catch (...) {
+        reset_queues();
+        throw;
+    }
 }
 
 }  // namespace qar

@@ -80,12 +80,17 @@ std::string play(std::uint32_t seed, int count) {
 
 // The array list must walk exactly as the linked list does, whatever the
 // handlers do to it during the walk: the rules' order of effects rests on it.
+// Short lists drop their holes at once and long ones now and then, and the
+// array moves its elements to make room at either end: lists of both
+// lengths, up to some hundreds of elements.
 TEST(SlotList, WalksAsTheLinkedListDoes) {
-    for (std::uint32_t seed = 1; seed <= 300; ++seed) {
-        const int count = 1 + static_cast<int>(seed % 40);
-        const std::string linked = play<IList<Item, Tag>>(seed, count);
-        const std::string slots = play<SlotList<Item, Tag>>(seed, count);
-        ASSERT_EQ(linked, slots) << "seed " << seed;
+    for (const std::uint32_t longest : {40u, 400u}) {
+        for (std::uint32_t seed = 1; seed <= 300; ++seed) {
+            const int count = 1 + static_cast<int>(seed % longest);
+            const std::string linked = play<IList<Item, Tag>>(seed, count);
+            const std::string slots = play<SlotList<Item, Tag>>(seed, count);
+            ASSERT_EQ(linked, slots) << "seed " << seed << ", " << count << " items";
+        }
     }
 }
 
