@@ -1,8 +1,11 @@
 #include "entities/doors.hpp"
 
+#include <algorithm>
+#include <map>
 #include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "engine/Archetype.hpp"
 #include "engine/Map.hpp"
@@ -36,85 +39,138 @@ Archetype* HappyDoor_a = nullptr;
 Archetype* SadDoor_a = nullptr;
 
 void ping(Map* map, GridRef cell, Entity& changed) {
+    // Only the kinds that answer pings react to one (laser beams, which
+    // re-trace): ping_archetype visits only the door cells where one of them
+    // stands. A kind that comes to override e_cellmate_transformed must join
+    // them (answers_pings and the two listener hooks), or door pings miss it.
     map->for_entities_at(cell, [&](Entity& e) { e.e_cellmate_transformed(changed); });
 }
 
 namespace {
 
-// Where the condition doors that are pinged across the map stand, so that a
-// ping visits their cells alone: a player is pinged for as it is added, and
-// a map loaded with many players would otherwise be swept once for each.
-// The cells are known for one map at a time, the last one pinged: a door
-// added to or removed from that map updates them, a ping of another map
-// finds them anew. They may name cells that no longer hold the door (the
-// map was freed and another took its place, or a tile was cleared without
-// dying), which the next ping forgets, but never miss one that does: every
-// door is placed through on_add.
+// Where the condition doors that are pinged across the map stand, where the
+// entities that answer pings stand, and the cells holding both, so that a
+// ping visits those alone: a player is pinged for as it is added, and a map
+// loaded with many players would otherwise visit every door once for each.
+// The cells are known for one map at a time, the last one pinged: a door or
+// a listener added to or removed from that map updates them, a ping of
+// another map finds them anew. They may name cells that no longer hold the
+// door or the listener (the map was freed and another took its place, or a
+// tile was cleared without dying), where a ping does nothing, but never miss
+// one that holds both: every door and listener is placed through on_add and
+// leaves through on_die.
 struct SweepOrder {
     bool operator()(GridRef a, GridRef b) const { return a.y != b.y ? a.y < b.y : a.x < b.x; }
 };
 using Cells = std::set<GridRef, SweepOrder>;
 
+struct DoorCells {
+    Cells doors;  // every door of the kind
+    Cells heard;  // those that share their cell with a listener
+};
+
 struct KnownDoors {
     const Map* map = nullptr;
-    Cells customs, safety;
-    unsigned long changes = 0;  // counts every change of the cells
+    DoorCells customs, safety;
+    std::map<GridRef, int, SweepOrder> listeners;  // how many stand in a cell (beams cross)
+    unsigned long changes = 0;                     // counts every change of the cells
 };
 thread_local KnownDoors known;
 
-Cells* cells_of(const Archetype* kind) {
+std::vector<const Archetype*>& listener_kinds() {
+    static std::vector<const Archetype*> kinds;
+    return kinds;
+}
+
+DoorCells* cells_of(const Archetype* kind) {
     if (kind == Customs_a) return &known.customs;
     if (kind == Safety_a) return &known.safety;
     return nullptr;
 }
 
-// The doors of both kinds on the map, from its tiles alone (they are tiles).
+// The doors of both kinds on the map (they are tiles) and its listeners.
 void find_doors(Map* map) {
-    known.map = map;
-    known.customs.clear();
-    known.safety.clear();
-    ++known.changes;
+    known = KnownDoors{map, {}, {}, {}, known.changes + 1};
     const unsigned char customs = Customs_a->tile_index, safety = Safety_a->tile_index;
+    const auto& kinds = listener_kinds();
     for (int i = 0; i < map->cell_count(); ++i) {
-        const Map::Cell& cell = map->cell_at_index(i);
-        if (!cell.has_tile()) continue;
-        if (cell.tile == customs) known.customs.insert(map->get_cell_pos(cell));
-        if (cell.tile == safety) known.safety.insert(map->get_cell_pos(cell));
+        Map::Cell& cell = map->cell_at_index(i);
+        const GridRef g = map->get_cell_pos(cell);
+        if (cell.has_tile() && cell.tile == customs) known.customs.doors.insert(g);
+        if (cell.has_tile() && cell.tile == safety) known.safety.doors.insert(g);
+        map->walk_entities(cell, [&](ListEntity& e) {
+            if (std::find(kinds.begin(), kinds.end(), e.get_archetype()) != kinds.end()) ++known.listeners[g];
+        });
     }
+    for (DoorCells* k : {&known.customs, &known.safety})
+        for (const auto& [g, count] : known.listeners)
+            if (k->doors.contains(g)) k->heard.insert(g);
 }
 
 // A pinged door of the map `known` holds came or went.
 void door_added(const Map* map, const Archetype* kind, GridRef g) {
     if (!map || map != known.map) return;
-    cells_of(kind)->insert(g);
+    DoorCells* k = cells_of(kind);
+    k->doors.insert(g);
+    if (known.listeners.contains(g)) k->heard.insert(g);
     ++known.changes;
 }
 
 void door_died(const Map* map, const Archetype* kind, GridRef g) {
     if (!map || map != known.map) return;
-    cells_of(kind)->erase(g);
+    DoorCells* k = cells_of(kind);
+    k->doors.erase(g);
+    k->heard.erase(g);
     ++known.changes;
 }
 
 }  // namespace
 
+void answers_pings(const Archetype* kind) {
+    auto& kinds = listener_kinds();
+    if (std::find(kinds.begin(), kinds.end(), kind) == kinds.end()) kinds.push_back(kind);
+    known.map = nullptr;  // found anew, with this kind
+}
+
+void ping_listener_added(const Map* map, GridRef g) {
+    if (!map || map != known.map) return;
+    if (known.listeners[g]++ == 0)
+        for (DoorCells* k : {&known.customs, &known.safety})
+            if (k->doors.contains(g)) k->heard.insert(g);
+    ++known.changes;
+}
+
+void ping_listener_died(const Map* map, GridRef g) {
+    if (!map || map != known.map) return;
+    const auto it = known.listeners.find(g);
+    if (it == known.listeners.end()) return;
+    if (--it->second == 0) {
+        known.listeners.erase(it);
+        known.customs.heard.erase(g);
+        known.safety.heard.erase(g);
+    }
+    ++known.changes;
+}
+
 void ping_archetype(const Archetype* kind) {
     Map* map = Map::current();
     if (!map) return;
-    Cells* cells = cells_of(kind);
-    if (!cells) {
+    DoorCells* k = cells_of(kind);
+    if (!k) {
         MapUtils::for_all_entities(map, [&](Entity& e) {
             if (e.get_archetype() == kind) ping(map, e.get_position().square(), e);
         });
         return;
     }
     if (known.map != map) find_doors(map);
-    // The beams' answers may add or remove doors further on: after a change
-    // the next cell is looked up again, as the sweep would reach it. A cell
-    // found without the door is forgotten (nothing was pinged, so nothing
-    // changed).
-    auto it = cells->begin();
-    while (it != cells->end()) {
+    // Only the doors that share their cell with a listener are visited, in
+    // sweep order: the doors the full sweep would reach besides them have no
+    // one to answer. The answers may add or remove doors and listeners further
+    // on (a beam extinguished or extended): after a change the next cell is
+    // looked up again, as the sweep would reach it. A cell found without the
+    // door is forgotten (nothing was pinged, so nothing changed).
+    auto it = k->heard.begin();
+    while (it != k->heard.end()) {
         const GridRef g = *it;
         const unsigned long changes = known.changes;
         bool found = false;
@@ -128,11 +184,12 @@ void ping_archetype(const Archetype* kind) {
         // cells over: they are found again.
         if (known.map != map) find_doors(map);
         if (known.changes != changes) {
-            it = cells->upper_bound(g);
+            it = k->heard.upper_bound(g);
         } else if (found) {
             ++it;
         } else {
-            it = cells->erase(it);
+            k->doors.erase(g);
+            it = k->heard.erase(it);
             ++known.changes;
         }
     }

@@ -57,6 +57,15 @@ void ping(Map* map, GridRef cell, Entity& changed);
 // of the map sweep (MapUtils::for_all_entities: rows of increasing y, each
 // row in increasing x, per cell the tile first and then the list in order),
 // the order every whole-map rewrite of this family uses too.
+// Visits only the cells where a door of the kind and an entity that answers
+// pings stand together: a ping elsewhere reaches no one who reacts.
 void ping_archetype(const Archetype* kind);
+
+// The list kinds whose entities answer pings (override
+// e_cellmate_transformed) are named here once, and each of their entities
+// reports from on_add and on_die the map and cell it is added to or leaves.
+void answers_pings(const Archetype* kind);
+void ping_listener_added(const Map* map, GridRef cell);
+void ping_listener_died(const Map* map, GridRef cell);
 
 }  // namespace qar::ent

@@ -7,6 +7,7 @@
 #include "engine/Map.hpp"
 #include "engine/affectors.hpp"
 #include "entities/blocks.hpp"
+#include "entities/doors.hpp"
 #include "entities/kinds.hpp"
 
 namespace qar::ent {
@@ -156,6 +157,14 @@ void LaserBeam::load(std::istream& is, GridRef square) {
     set_location(square);
 }
 
+void LaserBeam::on_add() { ping_listener_added(get_map(), location); }
+
+void LaserBeam::on_die() {
+    const Map* map = get_map();
+    StaticEntity::on_die();
+    ping_listener_died(map, location);
+}
+
 void LaserBeam::wake() {
     if (activation_count() == 0) activate();
 }
@@ -263,6 +272,7 @@ struct Registration {
         register_plain_entity<TurretKind<1>, "TurL">("Guns");
         register_plain_entity<TurretKind<3>, "TurR">("Guns");
         LaserBeam_a = register_entity<LaserBeam>("LaserBeam", LaserBeam_cat);
+        answers_pings(LaserBeam_a);
     }
 } registration;
 

@@ -25,6 +25,9 @@ public:
     void load(std::istream& is, GridRef square) override;
     Coord get_position() const override { return location.center(); }
     void set_location(GridRef g) override { location = g; }
+    // A beam answers door pings: the doors learn where beams stand.
+    void on_add() override;
+    void on_die() override;
     void e_replace_with(Entity& replacement) override;
     void e_cellmate_placed(Entity& e) override { something_arrived(e); }
     void e_cellmate_died(Entity& e) override;

@@ -1,7 +1,8 @@
 // The pings of the customs and safety doors across a map: they reach every
 // door of the kind in sweep order, also while the pinged beams change the
 // map under them, and a map loaded with many players is neither swept once
-// for each player nor left holding them all.
+// for each player nor left holding them all. A ping visits only the doors
+// where something answers it (here a Spy or a Mason, in play a laser beam).
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -9,7 +10,9 @@
 
 #include "engine/Archetype.hpp"
 #include "engine/MapFile.hpp"
+#include "engine/MapUtils.hpp"
 #include "entities/doors.hpp"
+#include "entities/lasers.hpp"
 #include "entities/fixtures.hpp"
 #include "crowds.hpp"
 #include "doors_events.hpp"
@@ -42,7 +45,7 @@ public:
 
 // A list entity that, pinged, runs what the test sets: it stands for a beam
 // whose answer changes the map while the ping goes on.
-class Mason : public StaticEntity {
+class Mason : public test::PingListener {
 public:
     static inline Archetype* archetype = nullptr;
     static inline std::function<void()> on_ping;
@@ -63,7 +66,10 @@ protected:
     static void SetUpTestSuite() {
         DoorsTest::SetUpTestSuite();
         if (!Tally::archetype) Tally::archetype = Archetype::create("Tally", "Hidden", &FatEntity::ctor<Tally>, nullptr, 0);
-        if (!Mason::archetype) Mason::archetype = Archetype::create("Mason", "Hidden", &FatEntity::ctor<Mason>, nullptr, 0);
+        if (!Mason::archetype) {
+            Mason::archetype = Archetype::create("Mason", "Hidden", &FatEntity::ctor<Mason>, nullptr, 0);
+            ent::answers_pings(Mason::archetype);
+        }
     }
     void SetUp() override {
         DoorsTest::SetUp();
@@ -99,17 +105,21 @@ std::string at(int i, int side) { return test::at(GridRef{i % side, i / side}); 
 
 // Each player added pings the customs doors; where the map has none, or one,
 // loading asks each entity about as often as the map has cells, however many
-// players there are (it was players x cells).
+// players there are (it was players x cells). Doors in every cell are no
+// different while no one stands there to answer a ping.
 TEST_F(DoorPings, LoadingACrowdIsNotSweptPerPlayer) {
     const struct {
         const char* name;
+        const char* tile;
         const char* first;
-    } cases[] = {{"no door", ""}, {"one door in the first cell", "Customs"}};
+    } cases[] = {{"no door", "Floor", ""},
+                 {"one door in the first cell", "Floor", "Customs"},
+                 {"a door in every cell", "Customs", ""}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         for (int players : {1, 400}) {
             Tally::asked = 0;
-            const auto map = load(20, players, "Floor", c.first, "Tally");
+            const auto map = load(20, players, c.tile, c.first, "Tally");
             ASSERT_NE(ent::Player::get_instance(map.get()), nullptr);
             EXPECT_LE(Tally::asked, 20 * 20 + players) << players << " players";
         }
@@ -183,6 +193,93 @@ TEST_F(DoorPings, APingSeesTheDoorsItsAnswersChange) {
     test::events().clear();
     ping_customs(play.map());
     EXPECT_EQ(events_of("ping"), (Events{"ping Customs 0,0", "ping Customs 1,0", "ping Customs 3,0"}));
+}
+
+// A list entity that notes every beam leaving its cell; it answers no ping.
+class Witness : public StaticEntity {
+public:
+    static inline Archetype* archetype = nullptr;
+    GridRef where{0, 0};
+
+    const Archetype* get_archetype() const override { return archetype; }
+    void save(std::ostream&) const override {}
+    void load(std::istream&, GridRef g) override { set_location(g); }
+    Coord get_position() const override { return where.center(); }
+    void set_location(GridRef g) override { where = g; }
+    void e_cellmate_died(Entity& e) override {
+        if (e.get_archetype() == ent::LaserBeam_a) test::note("died " + test::at(where));
+    }
+};
+
+// One of two copies of a map of beams crossing customs doors; the beams
+// laid and removed are noted in order.
+struct BeamPlay : Play {
+    explicit BeamPlay(const std::string& text) : Play(text) {
+        map()->new_entity_hooks.subscribe([](Entity* e) {
+            if (e->get_archetype() == ent::LaserBeam_a) test::note("laid " + test::at(e->get_position().square()));
+        });
+    }
+};
+
+// Every customs door pinged in sweep order, with nothing skipped.
+void sweep_customs(Map* map) {
+    MapScope scope(map);
+    MapUtils::for_all_entities(map, [&](Entity& e) {
+        if (e.get_archetype() == ent::Customs_a) ent::ping(map, e.get_position().square(), e);
+    });
+}
+
+// The beams in door cells answer a ping just as they would if every door of
+// the map were pinged in sweep order: the same beams are removed and laid in
+// the same order, whether laid before the map was first pinged, during a
+// ping (a beam extended through the doors that opened) or after one, and
+// whether the ping's answers remove beams ahead (doors that closed) or
+// another map was pinged in between.
+TEST_F(DoorPings, BeamsInDoorCellsAnswerAsInAFullSweep) {
+    if (!Witness::archetype)
+        Witness::archetype = Archetype::create("Witness", "Hidden", &FatEntity::ctor<Witness>, nullptr, 0);
+    const std::string text =
+        "legend\n. Floor Witness\n# Wall Witness\nC Customs Witness\nD Floor TurD Witness\n"
+        "R Floor TurR Witness\nP Floor Player Witness\ngrid\n"
+        "....D...\nR.C.C.C#\n....C...\nP...#...\n";
+    BeamPlay pinged(text), swept(text);
+    Play other("legend\n. Floor Spy\nC Customs Spy\ngrid\nC.\n");
+    auto close = [](Play& p, bool closed) { p.player()->inventory = closed ? ent::Key_a : nullptr; };
+    const struct {
+        const char* step;
+        std::function<void(Play&)> change;
+    } steps[] = {
+        {"beams laid before the first ping; the doors close", [&](Play& p) { p.tick(), close(p, true); }},
+        {"the doors open: beams are laid during the ping", [&](Play& p) { close(p, false); }},
+        {"a beam laid after the last ping; the doors close",
+         [&](Play& p) {
+             place(p.map(), Archetype::get("TurL"), {7, 2});
+             p.tick();
+             close(p, true);
+         }},
+        {"another map pinged in between; the doors open",
+         [&](Play& p) {
+             ping_customs(other.map());
+             close(p, false);
+         }},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.step);
+        Events trace[2];
+        for (int i = 0; i < 2; ++i) {
+            Play& p = i == 0 ? static_cast<Play&>(pinged) : swept;
+            s.change(p);
+            test::events().clear();
+            if (i == 0)
+                ping_customs(p.map());
+            else
+                sweep_customs(p.map());
+            trace[i] = test::events();
+        }
+        EXPECT_FALSE(trace[1].empty());
+        EXPECT_EQ(trace[0], trace[1]);
+        EXPECT_EQ(save_map_bytes(pinged.map()), save_map_bytes(swept.map()));
+    }
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "engine/Entity.hpp"
 #include "engine/Game.hpp"
 #include "engine/signals.hpp"
+#include "entities/doors.hpp"
 #include "play.hpp"
 
 namespace qar::test {
@@ -30,8 +31,20 @@ inline std::string at(GridRef g) {
     return s.str();
 }
 
+// A list entity that answers pings: it tells the doors where it stands, as
+// every such kind must.
+class PingListener : public StaticEntity {
+public:
+    void on_add() override { ent::ping_listener_added(get_map(), get_last_location()); }
+    void on_die() override {
+        const Map* map = get_map();
+        StaticEntity::on_die();
+        ent::ping_listener_died(map, get_last_location());
+    }
+};
+
 // A list entity that records the pings and excitations its cell receives.
-class Spy : public StaticEntity {
+class Spy : public PingListener {
 public:
     static inline Archetype* archetype = nullptr;
     Coord position{0, 0};
@@ -85,8 +98,10 @@ inline std::vector<std::string> events_of(const std::string& prefix) {
 class DoorsTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        if (!Spy::archetype)
+        if (!Spy::archetype) {
             Spy::archetype = Archetype::create("Spy", "Hidden", &FatEntity::ctor<Spy>, nullptr, 0);
+            ent::answers_pings(Spy::archetype);
+        }
         record_events();
     }
     void SetUp() override { events().clear(); }
