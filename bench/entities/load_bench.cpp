@@ -1,8 +1,9 @@
 // Loading maps crowded with players. Every player added kills the one before
 // and pings the customs doors; a load that swept the whole map at each ping
 // grew with players x cells (40,000 players, a file of 680 KB, took seconds).
-// The crowd stands on floor, or on customs doors, whose pings still visit
-// every door loaded so far: that case grows with players x doors.
+// The crowd stands on floor, or on customs doors, whose pings visit only the
+// doors where a laser beam stands: none here, so doors cost no more than
+// floor (visiting every door loaded so far grew with players x doors).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -35,7 +36,7 @@ void BM_LoadCrowdOnFloor(benchmark::State& state) { load_crowd(state, "Floor"); 
 BENCHMARK(BM_LoadCrowdOnFloor)->Arg(10000)->Arg(40000)->Arg(160000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 void BM_LoadCrowdOnDoors(benchmark::State& state) { load_crowd(state, "Customs"); }
-BENCHMARK(BM_LoadCrowdOnDoors)->Arg(2500)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadCrowdOnDoors)->Arg(2500)->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace qar
