@@ -25,39 +25,52 @@ using test::events_of;
 using test::Play;
 using Events = std::vector<std::string>;
 
-// A list entity that counts how often its kind is asked: every sweep of the
-// map asks every entity it visits.
-class Tally : public StaticEntity {
+// A list entity of a test kind standing in one cell, with an empty record.
+template <class Base>
+class InCell : public Base {
 public:
-    static inline Archetype* archetype = nullptr;
-    static inline long asked = 0;
     GridRef where{0, 0};
 
-    const Archetype* get_archetype() const override {
-        ++asked;
-        return archetype;
-    }
     void save(std::ostream&) const override {}
     void load(std::istream&, GridRef g) override { set_location(g); }
     Coord get_position() const override { return where.center(); }
     void set_location(GridRef g) override { where = g; }
 };
 
+// A list entity that counts how often its kind is asked: every sweep of the
+// map asks every entity it visits.
+class Tally : public InCell<StaticEntity> {
+public:
+    static inline Archetype* archetype = nullptr;
+    static inline long asked = 0;
+
+    const Archetype* get_archetype() const override {
+        ++asked;
+        return archetype;
+    }
+};
+
 // A list entity that, pinged, runs what the test sets: it stands for a beam
 // whose answer changes the map while the ping goes on.
-class Mason : public test::PingListener {
+class Mason : public InCell<test::PingListener> {
 public:
     static inline Archetype* archetype = nullptr;
     static inline std::function<void()> on_ping;
-    GridRef where{0, 0};
 
     const Archetype* get_archetype() const override { return archetype; }
-    void save(std::ostream&) const override {}
-    void load(std::istream&, GridRef g) override { set_location(g); }
-    Coord get_position() const override { return where.center(); }
-    void set_location(GridRef g) override { where = g; }
     void e_cellmate_transformed(Entity&) override {
         if (on_ping) std::exchange(on_ping, nullptr)();
+    }
+};
+
+// A list entity that notes every beam leaving its cell; it answers no ping.
+class Witness : public InCell<StaticEntity> {
+public:
+    static inline Archetype* archetype = nullptr;
+
+    const Archetype* get_archetype() const override { return archetype; }
+    void e_cellmate_died(Entity& e) override {
+        if (e.get_archetype() == ent::LaserBeam_a) test::note("died " + test::at(where));
     }
 };
 
@@ -70,6 +83,8 @@ protected:
             Mason::archetype = Archetype::create("Mason", "Hidden", &FatEntity::ctor<Mason>, nullptr, 0);
             ent::answers_pings(Mason::archetype);
         }
+        if (!Witness::archetype)
+            Witness::archetype = Archetype::create("Witness", "Hidden", &FatEntity::ctor<Witness>, nullptr, 0);
     }
     void SetUp() override {
         DoorsTest::SetUp();
@@ -195,22 +210,6 @@ TEST_F(DoorPings, APingSeesTheDoorsItsAnswersChange) {
     EXPECT_EQ(events_of("ping"), (Events{"ping Customs 0,0", "ping Customs 1,0", "ping Customs 3,0"}));
 }
 
-// A list entity that notes every beam leaving its cell; it answers no ping.
-class Witness : public StaticEntity {
-public:
-    static inline Archetype* archetype = nullptr;
-    GridRef where{0, 0};
-
-    const Archetype* get_archetype() const override { return archetype; }
-    void save(std::ostream&) const override {}
-    void load(std::istream&, GridRef g) override { set_location(g); }
-    Coord get_position() const override { return where.center(); }
-    void set_location(GridRef g) override { where = g; }
-    void e_cellmate_died(Entity& e) override {
-        if (e.get_archetype() == ent::LaserBeam_a) test::note("died " + test::at(where));
-    }
-};
-
 // One of two copies of a map of beams crossing customs doors; the beams
 // laid and removed are noted in order.
 struct BeamPlay : Play {
@@ -236,8 +235,6 @@ void sweep_customs(Map* map) {
 // whether the ping's answers remove beams ahead (doors that closed) or
 // another map was pinged in between.
 TEST_F(DoorPings, BeamsInDoorCellsAnswerAsInAFullSweep) {
-    if (!Witness::archetype)
-        Witness::archetype = Archetype::create("Witness", "Hidden", &FatEntity::ctor<Witness>, nullptr, 0);
     const std::string text =
         "legend\n. Floor Witness\n# Wall Witness\nC Customs Witness\nD Floor TurD Witness\n"
         "R Floor TurR Witness\nP Floor Player Witness\ngrid\n"
