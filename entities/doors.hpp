@@ -57,8 +57,8 @@ void ping(Map* map, GridRef cell, Entity& changed);
 // of the map sweep (MapUtils::for_all_entities: rows of increasing y, each
 // row in increasing x, per cell the tile first and then the list in order),
 // the order every whole-map rewrite of this family uses too.
-// Visits only the cells where a door of the kind and an entity that answers
-// pings stand together: a ping elsewhere reaches no one who reacts.
+// Of the customs and safety doors it visits only the cells where the door
+// stands with an entity that answers pings: elsewhere no one would react.
 void ping_archetype(const Archetype* kind);
 
 // The list kinds whose entities answer pings (override
