@@ -10,26 +10,20 @@
 #include <time.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <iostream>
 #include <streambuf>
 #include <vector>
 
+#include "bench/builtin_proofs.hpp"
 #include "campaign/GameProgress.hpp"
 #include "engine/Game.hpp"
 #include "engine/Level.hpp"
-#include "engine/Replay.hpp"
 #include "engine/VerifyReplay.hpp"
-#include "entities/levels/PlayLevel.hpp"
-#include "entities/levels/TextLevel.hpp"
 #include "shell/Storage.hpp"
-#include "tools/levelc/builtin_levels.hpp"
 #include "tools/levelc/private_home.hpp"
 
 namespace qar {
 namespace {
-
-namespace fs = std::filesystem;
 
 constexpr const char* idle_wait = "w60000 ";
 
@@ -54,49 +48,18 @@ double cpu_seconds() {
     return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
-ReplayVerdict verify(int level, const fs::path& proof) {
-    Game checker;
-    checker.set_level(Level::make(Level::BuiltIn, level), false);
-    return VerifyReplay(checker, proof);
-}
-
 void BM_LongProofs(benchmark::State& state) {
     const QuietOutput quiet;
     const levels::PrivateHome home;
     // A win saves the progress: kept in memory, so that only the rules are timed.
     g_progress.keep_in_memory(true);
     install_campaign();  // the campaign's level scripts apply, as in the game
-    const fs::path levels_dir = fs::path(QAR_SOURCE_DIR) / "assets" / "levels";
-    struct Proof {
-        int level;
-        fs::path file;
-    };
-    std::vector<Proof> proofs;
-    for (const int n : levels::builtin_level_numbers()) {
-        bool own = false;
-        const std::string text = levels::builtin_level_text(levels_dir, n, "", &own);
-        if (!own) continue;
-        Game live;
-        live.set_level(Level::make(Level::BuiltIn, n), false);
-        levels::play_moves(live, levels::parse_moves(idle_wait + levels::compile_level(text).solution));
-        // Only the wins from a fresh profile are timed: the chain's levels
-        // are left rather than won, and a few need the campaign's progress.
-        if (!(live.result.flags & LevelResult::Won)) continue;
-        ReplayFile proof;
-        proof.header["OU"] = "W";
-        proof.records = levels::recorded_replay(live);
-        const fs::path file = home.dir() / levels::builtin_level_name(n);
-        write_replay_file(file, proof);
-        proofs.push_back({n, file});
-    }
-    // The wins saved the campaign's progress, and a level whose script reads
-    // it may play otherwise now: only the proofs that still hold are timed.
-    std::erase_if(proofs, [](const Proof& p) { return !verify(p.level, p.file).ok; });
+    const std::vector<bench::BuiltinProof> proofs = bench::record_builtin_proofs(home.dir(), idle_wait);
     std::vector<double> costs;  // ns per tick, per proof
     std::int64_t ticks = 0;
     double seconds = 0;
     for (auto _ : state) {
-        for (const Proof& p : proofs) {
+        for (const bench::BuiltinProof& p : proofs) {
             Game checker;
             checker.set_level(Level::make(Level::BuiltIn, p.level), false);
             const double start = cpu_seconds();

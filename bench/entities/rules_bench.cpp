@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "bench/builtin_proofs.hpp"
 #include "campaign/GameProgress.hpp"
 #include "campaign/Quest.hpp"
 #include "engine/Archetype.hpp"
@@ -91,34 +92,12 @@ void BM_VerifyBuiltinLevels(benchmark::State& state) {
     const BenchHome home;
     const fs::path& dir = home.dir;
     g_progress.keep_in_memory(true);
-    const fs::path levels_dir = fs::path(QAR_SOURCE_DIR) / "assets" / "levels";
-    struct Proof {
-        int level;
-        fs::path file;
-    };
-    std::vector<Proof> proofs;
     install_campaign();  // the campaign's level scripts apply, as in the game
-    for (const int n : levels::builtin_level_numbers()) {
-        bool own = false;
-        const std::string text = levels::builtin_level_text(levels_dir, n, "", &own);
-        if (!own) continue;
-        Game live;
-        live.set_level(Level::make(Level::BuiltIn, n), false);
-        levels::play_moves(live, levels::parse_moves(levels::compile_level(text).solution));
-        // The chain's levels are left rather than won, and a few need the
-        // campaign's progress: only the wins from a fresh profile are timed.
-        if (!(live.result.flags & LevelResult::Won)) continue;
-        ReplayFile proof;
-        proof.header["OU"] = "W";
-        proof.records = levels::recorded_replay(live);
-        const fs::path file = dir / levels::builtin_level_name(n);
-        write_replay_file(file, proof);
-        proofs.push_back({n, file});
-    }
+    const std::vector<bench::BuiltinProof> proofs = bench::record_builtin_proofs(dir, "");
     std::vector<double> rates;
     std::int64_t ticks = 0;
     for (auto _ : state) {
-        for (const Proof& p : proofs) {
+        for (const bench::BuiltinProof& p : proofs) {
             Game checker;
             checker.set_level(Level::make(Level::BuiltIn, p.level), false);
             const auto start = std::chrono::steady_clock::now();
