@@ -23,6 +23,8 @@ const Archetype* laser_beam_archetype() {
 }  // namespace
 
 Map::Map(GridRef size, GridRef origin) : size_(size), origin_(origin) {
+    static std::uint64_t made = 0;
+    serial_ = ++made;
     if (size.x < 1 || size.x > max_side || size.y < 1 || size.y > max_side) throw BadDimensions();
     if (origin.x < 0 || origin.x >= size.x || origin.y < 0 || origin.y >= size.y) throw BadDimensions();
     cells_.reset(new Cell[std::size_t(size.x) * std::size_t(size.y)]);

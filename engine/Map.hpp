@@ -134,6 +134,9 @@ public:
 
     GridRef get_size() const { return size_; }
     GridRef get_origin() const { return origin_; }
+    // Tells this map from every other made in the run, one made later at the
+    // same address included, for what is kept of a map outside it.
+    std::uint64_t serial() const { return serial_; }
 
     // The cell at a grid reference; the one shared outside cell for every
     // reference outside the rectangle.
@@ -254,6 +257,7 @@ private:
 
     GridRef size_;
     GridRef origin_;
+    std::uint64_t serial_;
     std::unique_ptr<Cell[]> cells_;
     std::unique_ptr<StandingMover[]> standing_;  // in the order of cells_
     Cell outside_;

@@ -54,11 +54,11 @@ namespace {
 // loaded with many players would otherwise visit every door once for each.
 // The cells are known for one map at a time, the last one pinged: a door or
 // a listener added to or removed from that map updates them, a ping of
-// another map finds them anew. They may name cells that no longer hold the
-// door or the listener (the map was freed and another took its place, or a
-// tile was cleared without dying), where a ping does nothing, but never miss
-// one that holds both: every door and listener is placed through on_add and
-// leaves through on_die.
+// another map (told apart by its serial, not its address) finds them anew.
+// They may name cells that no longer hold the door or the listener (a tile
+// cleared without dying), where a ping does nothing, but never miss one that
+// holds both: every door and listener is placed through on_add and leaves
+// through on_die.
 struct SweepOrder {
     bool operator()(GridRef a, GridRef b) const { return a.y != b.y ? a.y < b.y : a.x < b.x; }
 };
@@ -70,12 +70,14 @@ struct DoorCells {
 };
 
 struct KnownDoors {
-    const Map* map = nullptr;
+    std::uint64_t map = 0;  // its serial: a map freed and another made in its place are two
     DoorCells customs, safety;
     std::map<GridRef, int, SweepOrder> listeners;  // how many stand in a cell (beams cross)
     unsigned long changes = 0;                     // counts every change of the cells
 };
 thread_local KnownDoors known;
+
+bool is_known(const Map* map) { return map && map->serial() == known.map; }
 
 std::vector<const Archetype*>& listener_kinds() {
     static std::vector<const Archetype*> kinds;
@@ -90,7 +92,7 @@ DoorCells* cells_of(const Archetype* kind) {
 
 // The doors of both kinds on the map (they are tiles) and its listeners.
 void find_doors(Map* map) {
-    known = KnownDoors{map, {}, {}, {}, known.changes + 1};
+    known = KnownDoors{map->serial(), {}, {}, {}, known.changes + 1};
     const unsigned char customs = Customs_a->tile_index, safety = Safety_a->tile_index;
     const auto& kinds = listener_kinds();
     for (int i = 0; i < map->cell_count(); ++i) {
@@ -109,7 +111,7 @@ void find_doors(Map* map) {
 
 // A pinged door of the map `known` holds came or went.
 void door_added(const Map* map, const Archetype* kind, GridRef g) {
-    if (!map || map != known.map) return;
+    if (!is_known(map)) return;
     DoorCells* k = cells_of(kind);
     k->doors.insert(g);
     if (known.listeners.contains(g)) k->heard.insert(g);
@@ -117,7 +119,7 @@ void door_added(const Map* map, const Archetype* kind, GridRef g) {
 }
 
 void door_died(const Map* map, const Archetype* kind, GridRef g) {
-    if (!map || map != known.map) return;
+    if (!is_known(map)) return;
     DoorCells* k = cells_of(kind);
     k->doors.erase(g);
     k->heard.erase(g);
@@ -129,11 +131,11 @@ void door_died(const Map* map, const Archetype* kind, GridRef g) {
 void answers_pings(const Archetype* kind) {
     auto& kinds = listener_kinds();
     if (std::find(kinds.begin(), kinds.end(), kind) == kinds.end()) kinds.push_back(kind);
-    known.map = nullptr;  // found anew, with this kind
+    known.map = 0;  // found anew, with this kind
 }
 
 void ping_listener_added(const Map* map, GridRef g) {
-    if (!map || map != known.map) return;
+    if (!is_known(map)) return;
     if (known.listeners[g]++ == 0)
         for (DoorCells* k : {&known.customs, &known.safety})
             if (k->doors.contains(g)) k->heard.insert(g);
@@ -141,7 +143,7 @@ void ping_listener_added(const Map* map, GridRef g) {
 }
 
 void ping_listener_died(const Map* map, GridRef g) {
-    if (!map || map != known.map) return;
+    if (!is_known(map)) return;
     const auto it = known.listeners.find(g);
     if (it == known.listeners.end()) return;
     if (--it->second == 0) {
@@ -162,7 +164,7 @@ void ping_archetype(const Archetype* kind) {
         });
         return;
     }
-    if (known.map != map) find_doors(map);
+    if (!is_known(map)) find_doors(map);
     // Only the doors that share their cell with a listener are visited, in
     // sweep order: the doors the full sweep would reach besides them have no
     // one to answer. The answers may add or remove doors and listeners further
@@ -182,7 +184,7 @@ void ping_archetype(const Archetype* kind) {
             });
         // A ping of another map from within this one would have taken the
         // cells over: they are found again.
-        if (known.map != map) find_doors(map);
+        if (!is_known(map)) find_doors(map);
         if (known.changes != changes) {
             it = k->heard.upper_bound(g);
         } else if (found) {

@@ -130,6 +130,9 @@ TEST_F(DoorPings, LoadingACrowdIsNotSweptPerPlayer) {
     } cases[] = {{"no door", "Floor", ""},
                  {"one door in the first cell", "Floor", "Customs"},
                  {"a door in every cell", "Customs", ""}};
+    // First a map whose every door has a listener, pinged and freed: a map
+    // made later in its place is not taken for it.
+    load(20, 1, "Customs", "", "Spy");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         for (int players : {1, 400}) {
