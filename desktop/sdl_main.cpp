@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <thread>
 
 #include "engine/View.hpp"
@@ -18,6 +19,7 @@
 #include "desktop/events.hpp"
 #include "shell/log.hpp"
 #include "shell/system.hpp"
+#include "updater/Updater.hpp"
 
 namespace {
 
@@ -48,6 +50,10 @@ int sdl_main(int argc, char** argv) {
     seed_random_names();
     init_log();
     system::init();
+    // An install that a kill cut short is set right before anything reads
+    // the install folder.
+    const std::string install = finish_interrupted_install(system::get_app_dir(), system::get_program_path());
+    if (!install.empty()) log << install << "\n";
     SDL_Init(SDL_INIT_TIMER | SDL_INIT_AUDIO | SDL_INIT_VIDEO | SDL_INIT_JOYSTICK);
 
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);

@@ -20,6 +20,8 @@
 #include <fstream>
 #include <system_error>
 
+#include "shell/files.hpp"
+#include "updater/InstallRecord.hpp"
 #include "updater/Signing.hpp"
 #include "updater/Tool.hpp"
 
@@ -37,24 +39,6 @@ std::uint32_t le(const std::string& s, std::size_t at, int bytes) {
     std::uint32_t v = 0;
     for (int i = bytes - 1; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(s[at + i]);
     return v;
-}
-
-// Moves a folder into place: a rename, or across file systems a copy beside
-// the target followed by a rename, so the target never holds half a copy.
-void move_into_place(const fs::path& from, const fs::path& to) {
-    std::error_code ec;
-    fs::rename(from, to, ec);
-    if (!ec) return;
-    if (ec != std::errc::cross_device_link) throw fs::filesystem_error("Could not move the update into place", from, to, ec);
-    fs::path staged = to.parent_path() / ("." + to.filename().string() + ".new");
-    fs::remove_all(staged);
-    try {
-        fs::copy(from, staged, fs::copy_options::recursive);
-        fs::rename(staged, to);
-    } catch (...) {
-        fs::remove_all(staged, ec);
-        throw;
-    }
 }
 
 }  // namespace
@@ -395,10 +379,18 @@ std::string lower(std::string text) {
 
 }  // namespace
 
+std::vector<std::string> Master::installed_archives() const {
+    const InstallRecord record = read_install_record(app_dir / g_installed_update);
+    // Only while the program is the one installed with them: one put back
+    // by hand installed none of them.
+    if (record.archives.empty() || record.program != file_sha256(program.empty() ? app_dir / g_update_program : program))
+        return {};
+    return record.archives;
+}
+
 void Master::refuse_installed_entry() const {
-    std::ifstream record(app_dir / g_installed_update);
-    std::string digest;
-    if (!(record >> digest) || digest != lower(appcast.fullzips.front().sha256)) return;
+    const std::vector<std::string> installed = installed_archives();
+    if (std::find(installed.begin(), installed.end(), lower(appcast.fullzips.front().sha256)) == installed.end()) return;
     throw Error{4, "Update " + std::string(appcast.latest) + " is installed but runs as " + current_version};
 }
 
@@ -455,10 +447,15 @@ void Master::prepare_to_install() {
         throw Error{4, "The update does not match the install folder"};
     if (!fs::is_regular_file(extracted_app_dir / g_update_program, ec))
         throw Error{3, "No program in the update"};
-    // Goes into place with the copy it describes.
-    std::ofstream record(extracted_app_dir / g_installed_update, std::ios::trunc);
-    record << lower(appcast.fullzips.front().sha256) << "\n";
-    if (!record.flush()) throw Error{4, "Could not write " + (extracted_app_dir / g_installed_update).string()};
+    // Goes into place with the copy it describes, naming its program and
+    // every archive installed into the folder with the programs since.
+    InstallRecord record;
+    record.archives = installed_archives();
+    add_installed_archive(record, lower(appcast.fullzips.front().sha256));
+    record.program = file_sha256(extracted_app_dir / g_update_program);
+    const fs::path file = extracted_app_dir / g_installed_update;
+    if (record.program.empty() || !qar::write_file_whole(file, format_install_record(record)))
+        throw Error{4, "Could not write " + file.string()};
     set_state(4);
 }
 
@@ -495,62 +492,4 @@ void Updater::install_and_restart_noreturn(const UpdateSystem& system) {
     std::printf("  extracted_app_dir: %s\n", extracted_app_dir.c_str());
     std::printf("  install_app_dir: %s\n", install_app_dir.c_str());
     Install(extracted_app_dir, install_app_dir, program, system);
-}
-
-namespace {
-
-// Puts the new copy's program over the running one (in bin/, outside the
-// install folder): a copy beside it, then a rename, so it is never half written.
-void replace_program(const fs::path& from, const fs::path& program) {
-    const fs::path staged = program.parent_path() / ("." + program.filename().string() + ".new");
-    fs::copy_file(from, staged, fs::copy_options::overwrite_existing);
-    fs::permissions(staged, fs::status(from).permissions());
-    fs::rename(staged, program);
-}
-
-bool is_inside(const fs::path& file, const fs::path& folder) {
-    std::error_code ec;
-    const fs::path f = fs::weakly_canonical(file, ec), d = fs::weakly_canonical(folder, ec);
-    const auto [end, _] = std::mismatch(d.begin(), d.end(), f.begin(), f.end());
-    return end == d.end();
-}
-
-}  // namespace
-
-void Install(const fs::path& extracted, const fs::path& target, const fs::path& program, const UpdateSystem& system) {
-    const bool outside = !program.empty() && !is_inside(program, target);
-    fs::path backup = target;
-    backup += ".old";
-    std::error_code ec;
-    bool moved_old = false;
-    try {
-        fs::remove_all(backup);
-        if (fs::exists(target)) {
-            fs::rename(target, backup);
-            moved_old = true;
-        }
-        move_into_place(extracted, target);
-        if (outside) replace_program(target / g_update_program, program);
-        fs::remove(extracted.parent_path(), ec);  // only when empty
-    } catch (const std::exception& e) {
-        if (moved_old) {
-            if (fs::exists(target, ec)) fs::remove_all(target, ec);
-            fs::rename(backup, target, ec);
-        }
-        system.log(LOG_ERR, std::string("Updater: Install failed: ") + e.what());
-        return;
-    }
-    fs::remove_all(backup, ec);
-
-    system.log(LOG_INFO, "Updater: Restarting to finish update");
-    // The new process inherits no descriptor of this one.
-    close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
-    const std::string started = outside ? program.string() : (target / g_update_program).string();
-    system.log(LOG_INFO, "Updater: About to open " + (outside ? program : target).string());
-    char name[] = "dromquilex";
-    char* const argv[] = {name, nullptr};
-    system.exec(started.c_str(), argv);
-    const int err = errno;
-    system.log(LOG_ERR, std::string("Updater: Failed to restart: failed to launch extracted app: ") + std::strerror(err));
-    system.exit(1);
 }

@@ -41,6 +41,10 @@ struct UpdateSystem {
     std::function<void(int priority, const std::string& line)> log;  // the system log
     std::function<int(const char* path, char* const argv[])> exec;   // replaces the process
     std::function<void(int status)> exit;
+    // Unset but in tests: told the name of each step of an install as it is
+    // reached ("stage", "copy" before each entry copied across file systems,
+    // "stage program", "swap", "replace program", "remove old", "start").
+    std::function<void(const char* step)> step;
 };
 // syslog, execv and exit.
 UpdateSystem system_update_system();
@@ -88,8 +92,11 @@ public:
     void download_to_file(const std::string& url, std::uint64_t size, const std::filesystem::path& file);
     // Ends the work with code 1 once the page has asked it to stop.
     void check_stop() const;
-    // Refuses the feed's newest archive when it is the one this install came
-    // from: it did not give the version it is listed as.
+    // The archives installed into app_dir (their digests), as its record
+    // says while the program is the one they were installed with.
+    std::vector<std::string> installed_archives() const;
+    // Refuses the feed's newest archive when this install came from it once:
+    // it did not give the version it is listed as.
     void refuse_installed_entry() const;
     void download_and_extract_fullzip();
     void prepare_to_install();
@@ -122,10 +129,8 @@ public:
 
 // The name of the program in the install folder, started after an install.
 inline constexpr const char* g_update_program = "dromquilex";
-// The file in the install folder that names the archive it was installed
-// from (its SHA-256 digest, lower-case hex): the feed's signature does not
-// cover the version word, so an archive listed under a higher version than
-// its own is known by its digest at the next start and not installed again.
+// The file in the install folder that names the archives installed into it
+// and the program they gave (updater/InstallRecord.hpp).
 inline constexpr const char* g_installed_update = "Installed update";
 // The largest feed and the largest archive that are downloaded.
 inline constexpr std::uint64_t max_feed_bytes = 64u << 10;
@@ -135,12 +140,18 @@ inline constexpr std::uint64_t max_archive_bytes = 512u << 20;
 bool Unzip(const std::filesystem::path& archive, const std::filesystem::path& folder);
 // Replaces `target` with `extracted` and relaunches; returns only when the
 // install failed and was rolled back, or the relaunch failed after system.exit.
-// The folder `extracted` was unpacked in goes too once nothing else is in it.
-// When `program` (the running program) lies outside `target`, as in a
-// bin/ + share/ install, it is replaced by the new copy's program too, and
-// it is what is started; otherwise the program in `target` is.
+// The whole new copy is put beside `target` first and then swapped in
+// (updater/Install.cpp). The folder `extracted` was unpacked in goes too
+// once nothing else is in it. When `program` (the running program) lies
+// outside `target`, as in a bin/ + share/ install, it is replaced by the new
+// copy's program too, and it is what is started; otherwise the program in
+// `target` is.
 void Install(const std::filesystem::path& extracted, const std::filesystem::path& target,
              const std::filesystem::path& program, const UpdateSystem& system);
+// Run at start, before anything reads the install folder: sets right what an
+// install cut short by a kill left beside `app_dir` and `program` (as given
+// to Install). Returns a line for the log, empty when there was nothing.
+std::string finish_interrupted_install(const std::filesystem::path& app_dir, const std::filesystem::path& program);
 
 // The entries of a zip archive as its central directory lists them; false
 // for a damaged or zip64 archive. `link` is set for symbolic links.

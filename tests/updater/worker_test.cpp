@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <sodium.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <syslog.h>
@@ -213,14 +214,23 @@ protected:
         return u;
     }
 
-    // Starts the worker and pumps until it ends (at most 10 s).
-    void run(Updater& u) {
+    // Starts the worker and pumps until it ends (at most 10 s). A worker
+    // still busy then is stuck: `unstick`, when given, frees it, so that a
+    // test of something that would block for good fails instead of hanging.
+    void run(Updater& u, const std::function<void()>& unstick = {}) {
         ::testing::internal::CaptureStdout();
         u.start();
-        const auto deadline = std::chrono::steady_clock::now() + 10s;
-        while (u.busy() && std::chrono::steady_clock::now() < deadline) {
-            pump.process();
-            std::this_thread::sleep_for(1ms);
+        const auto pump_until = [&](std::chrono::steady_clock::time_point deadline) {
+            while (u.busy() && std::chrono::steady_clock::now() < deadline) {
+                pump.process();
+                std::this_thread::sleep_for(1ms);
+            }
+        };
+        pump_until(std::chrono::steady_clock::now() + 10s);
+        if (u.busy() && unstick) {
+            ADD_FAILURE() << "the worker was stuck";
+            unstick();
+            pump_until(std::chrono::steady_clock::now() + 10s);
         }
         ::testing::internal::GetCapturedStdout();
         ASSERT_FALSE(u.busy()) << "the worker did not end";
@@ -342,8 +352,9 @@ TEST_F(WorkerTest, FailuresEndInStateSixWithTheirCodeAndText) {
         auto u = make();
         run(*u);
         expect(*u, c.outcome);
-        if (c.outcome.state == 6)
+        if (c.outcome.state == 6) {
             EXPECT_TRUE(!fs::exists(root / "cache") || fs::is_empty(root / "cache")) << "a failed update leaves nothing";
+        }
         EXPECT_FALSE(fs::exists(root / "evil"));
         EXPECT_FALSE(fs::exists(root.parent_path() / "x.zip"));
     }
@@ -463,6 +474,108 @@ TEST_F(WorkerTest, AnArchiveOnceInstalledIsNotInstalledAgain) {
     serve("/updates", 200, offer("9.0.1", zip({{"Dromquilex/", "", 040755}, {"Dromquilex/dromquilex", program(), 0100755}})));
     install();
     EXPECT_EQ(started.size(), 2u);
+}
+
+// A system that installs without starting anything: it counts the starts.
+UpdateSystem counting_starts(int& started) {
+    UpdateSystem s;
+    s.log = [](int, const std::string&) {};
+    s.exec = [&started](const char*, char* const*) -> int {
+        ++started;
+        return -1;
+    };
+    s.exit = [](int) {};
+    return s;
+}
+
+// Signed archives relabelled in turn as 9.0.0, each giving a program that
+// still reports 2.2.5: each installs once, however the feed returns to them.
+TEST_F(WorkerTest, RelabelledArchivesInstallAtMostOnceEach) {
+    const auto archive = [&](char name) {
+        return zip({{"Dromquilex/", "", 040755},
+                    {"Dromquilex/dromquilex", program() + "# archive " + name + "\n", 0100755}});
+    };
+    for (const std::string feeds : {"ABA", "ABAB", "AAB", "ABCBAC"}) {
+        SCOPED_TRACE("feeds " + feeds);
+        fs::remove_all(root);
+        fs::create_directories(root / "Dromquilex");
+        std::string installed;
+        for (const char name : feeds) {
+            SCOPED_TRACE(std::string("listing ") + name);
+            serve("/updates", 200, offer("9.0.0", archive(name)));
+            auto u = make();
+            run(*u);
+            if (installed.find(name) != std::string::npos) {
+                expect(*u, {6, 4, "Update 9.0.0 is installed but runs as 2.2.5"});
+                continue;
+            }
+            expect(*u, {4, 0, ""});
+            int started = 0;
+            u->install_and_restart_noreturn(counting_starts(started));
+            ASSERT_EQ(started, 1);
+            installed += name;
+        }
+    }
+}
+
+// After a good install the player puts the old program back by hand: the
+// record speaks for the program it was installed with, not for this one.
+TEST_F(WorkerTest, ARecordIsIgnoredOnceItsProgramIsReplaced) {
+    serve("/updates", 200, offer("9.0.0", good_archive()));
+    auto u = make();
+    run(*u);
+    expect(*u, {4, 0, ""});
+    int started = 0;
+    u->install_and_restart_noreturn(counting_starts(started));
+    ASSERT_EQ(started, 1);
+
+    std::ofstream(root / "Dromquilex/dromquilex", std::ios::trunc) << "the 2.2.5 program, put back";
+    auto again = make();
+    run(*again);
+    expect(*again, {4, 0, ""});
+}
+
+// What stands where the record should be is read as no record, without
+// waiting on it or holding it in memory: the update goes ahead.
+TEST_F(WorkerTest, ARecordThatIsNoPlainRecordReadsAsNone) {
+    const fs::path record = root / "Dromquilex" / g_installed_update;
+    std::string digest;
+    {
+        const std::string bytes = good_archive();
+        unsigned char d[crypto_hash_sha256_BYTES];
+        crypto_hash_sha256(d, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+        digest = hex(d, sizeof d);
+    }
+    const struct {
+        const char* what;
+        std::function<void()> make;
+    } cases[] = {
+        // Names the archive but not the program it gave: it cannot tell
+        // whether that program still runs, so the archive installs once more.
+        {"the one-line form", [&] { std::ofstream(record) << digest << "\n"; }},
+        {"a folder", [&] { fs::create_directories(record / digest); }},
+        {"a pipe", [&] { ASSERT_EQ(::mkfifo(record.c_str(), 0600), 0); }},
+        {"256 MiB",
+         [&] {
+             std::ofstream{record};
+             fs::resize_file(record, 256u << 20);
+         }},
+        {"a record cut short", [&] { std::ofstream(record) << "program " << digest << "\narchive " << digest.substr(9); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(root);
+        fs::create_directories(root / "Dromquilex");
+        std::ofstream(root / "Dromquilex/dromquilex") << program();
+        c.make();
+        serve("/updates", 200, offer("9.0.0", good_archive()));
+        auto u = make();
+        const long idle = peak_kb(true);
+        // Opening the pipe for writing frees a reader blocked on it.
+        run(*u, [&] { ::close(::open(record.c_str(), O_WRONLY | O_NONBLOCK)); });
+        EXPECT_LT(peak_kb() - idle, 64 << 10) << "kB above the idle figure";
+        expect(*u, {4, 0, ""});
+    }
 }
 
 // ---- the installer ------------------------------------------------------------------
