@@ -22,7 +22,12 @@ namespace {
 
 // Where the new copy of `path` is put together: ".<name>.new" beside it.
 // After the swap the old copy lies there until it is removed.
-fs::path staging_path(const fs::path& path) { return path.parent_path() / ("." + path.filename().string() + ".new"); }
+fs::path staging_path(const fs::path& path) {
+    std::string name = ".";
+    name += path.filename().string();
+    name += ".new";
+    return path.parent_path() / name;
+}
 
 void reach(const UpdateSystem& system, const char* step) {
     if (system.step) system.step(step);

@@ -227,12 +227,13 @@ protected:
             }
         };
         pump_until(std::chrono::steady_clock::now() + 10s);
-        if (u.busy() && unstick) {
-            ADD_FAILURE() << "the worker was stuck";
+        const bool stuck = u.busy() && unstick;
+        if (stuck) {
             unstick();
             pump_until(std::chrono::steady_clock::now() + 10s);
         }
         ::testing::internal::GetCapturedStdout();
+        EXPECT_FALSE(stuck) << "the worker was stuck";
         ASSERT_FALSE(u.busy()) << "the worker did not end";
     }
 
