@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -17,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "updater/InstallRecord.hpp"
 #include "updater/Updater.hpp"
 
 namespace fs = std::filesystem;
@@ -224,6 +226,26 @@ TEST_F(InstallStepTest, RecoveryPutsBackOnlyTheCopyThatMatchesTheProgram) {
     EXPECT_EQ(name_of(files_in(folder)), "new");
     EXPECT_EQ(slurp(program), "their own program");
     EXPECT_EQ(leftovers(), std::vector<std::string>{});
+}
+
+// However many archives one folder has installed, its record reads back
+// and still knows the newest of them.
+TEST(InstallRecordTest, ARecordOfManyInstallsStaysReadable) {
+    const fs::path file = fs::path(std::getenv("HOME")) / "Installed update";
+    const auto digest = [](int n) {
+        char text[65];
+        std::snprintf(text, sizeof text, "%064x", n);
+        return std::string(text);
+    };
+    InstallRecord record;
+    record.program = digest(7);
+    for (int n = 1; n <= 1000; ++n) add_installed_archive(record, digest(n));
+    write(file, format_install_record(record));
+    const InstallRecord read = read_install_record(file);
+    EXPECT_EQ(read.program, record.program);
+    EXPECT_EQ(read.archives, record.archives);
+    ASSERT_FALSE(read.archives.empty());
+    EXPECT_EQ(read.archives.back(), digest(1000));
 }
 
 }  // namespace
