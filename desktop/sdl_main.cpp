@@ -53,7 +53,7 @@ int sdl_main(int argc, char** argv) {
     // An install that a kill cut short is set right before anything reads
     // the install folder.
     const std::string install = finish_interrupted_install(system::get_app_dir(), system::get_program_path());
-    if (!install.empty()) log << install << "\n";
+    if (!install.empty()) qar::log << install << "\n";
     SDL_Init(SDL_INIT_TIMER | SDL_INIT_AUDIO | SDL_INIT_VIDEO | SDL_INIT_JOYSTICK);
 
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
