@@ -447,8 +447,9 @@ void Master::prepare_to_install() {
         throw Error{4, "The update does not match the install folder"};
     if (!fs::is_regular_file(extracted_app_dir / g_update_program, ec))
         throw Error{3, "No program in the update"};
-    // Goes into place with the copy it describes, naming its program and
-    // every archive installed into the folder with the programs since.
+    // Goes into place with the copy it describes: names the program that
+    // copy holds, and this archive after those installed into the folder
+    // before (as far as the record speaks for the program that runs).
     InstallRecord record;
     record.archives = installed_archives();
     add_installed_archive(record, lower(appcast.fullzips.front().sha256));
