@@ -126,8 +126,10 @@ bool has_argument(const char* option) {
 }
 
 double time() {
-    static const auto start = std::chrono::steady_clock::now();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    // One reading of the clock: the first call's is the reference itself.
+    const auto now = std::chrono::steady_clock::now();
+    static const auto start = now;
+    return std::chrono::duration<double>(now - start).count();
 }
 
 }  // namespace qar::system
