@@ -8,8 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/Entity.hpp"
 #include "engine/Game.hpp"
 #include "engine/GridMover.hpp"
+#include "engine/Map.hpp"
 #include "gfx/shader_entry.hpp"
 #include "render/Compositor.hpp"
 #include "render/TrackingCamera.hpp"
@@ -162,6 +164,16 @@ protected:
     struct PaletteAt : Palette {
         void player_pos(float* out) const override { out[0] = 4, out[1] = 6, out[2] = 10; }
     } palette;
+    // Something drawn, standing at a fine position.
+    struct StandingAt : Entity {
+        Coord at;
+        EntityRef ref() override { return {}; }
+        const Archetype* get_archetype() const override { return nullptr; }
+        void save(std::ostream&) const override {}
+        void load(std::istream&, GridRef) override {}
+        Coord get_position() const override { return at; }
+        GridRef get_last_location() const override { return at.square(); }
+    };
     ViewParts saved_parts = g_view_parts;
     Lighting saved_lighting = lighting;
     std::unique_ptr<Game> game;
@@ -179,6 +191,7 @@ protected:
         g_menu = true;
         g_overworld = g_edit_mode = g_palette = false;
         g_camera = TrackingCamera();
+        clear_explosion_time();
         create_screen_quad();
         auto shader = [](gfx::ShaderStage::Enum stage, const std::string& source) {
             const std::string bytes = gfx::make_shader_entry(stage, source);
@@ -193,6 +206,8 @@ protected:
         gfx::destroy(expect);
         gfx::destroy(probe.handle);
         destroy_screen_quad();
+        s_current_entity = nullptr;
+        g_draw_map = nullptr;
         g_game = nullptr;
         game.reset();
         g_view_parts = saved_parts;
@@ -206,10 +221,23 @@ protected:
         RenderTest::TearDown();
     }
 
-    // The names of the uniforms whose value differs from the expected one
-    // after set_common_uniforms(false).
-    std::string differing(const std::array<std::array<float, 4>, count>& expected) {
+    // The shared explosion time lives from one draw to the next: put it back
+    // to 0, as a fresh program has it, with a draw on a cell that exploded at 0.
+    static void clear_explosion_time() {
+        Map fresh(GridRef{1, 1}, GridRef{0, 0});
+        fresh.cell_view({0, 0}).explosion_time = 0;
+        StandingAt drawn;
+        s_current_entity = &drawn;
+        g_draw_map = &fresh;
         set_common_uniforms(false);
+        s_current_entity = nullptr;
+        g_draw_map = nullptr;
+    }
+
+    // The names of the uniforms whose value differs from the expected one
+    // after set_common_uniforms(instanced).
+    std::string differing(const std::array<std::array<float, 4>, count>& expected, bool instanced = false) {
+        set_common_uniforms(instanced);
         gfx::set_uniform(expect, expected.data(), count);
         draw_screen_quad(0, &probe, gfx::UniformHandle{}, gfx::TextureHandle{}, rgba_state, "probe");
         gfx::frame();
@@ -281,6 +309,68 @@ TEST_F(CommonUniforms, EveryDrawCarriesTheLightingAndALightThatFollowsTheScene) 
                   "");
     }
     player.position = start;
+}
+
+// An immediate draw of an entity carries the explosion time of the cell it
+// stands nearest to, in the map being drawn; a batch's instances carry their
+// own, so a batch leaves the explosion time and the colour multiplier as the
+// last immediate draw set them, and still updates everything else.
+TEST_F(CommonUniforms, ABatchKeepsTheLastDrawsExplosionTimeAndColourMultiplier) {
+    Map drawn(GridRef{8, 8}, GridRef{0, 0});
+    drawn.cell_view({3, 5}).explosion_time = 1.5f;  // where the position truncates to
+    drawn.cell_view({4, 5}) = Map::CellView{7.25f, 9.0f, 0};
+    drawn.cell_view({2, 5}).explosion_time = 4.0f;
+    StandingAt entity;
+    g_draw_map = &drawn;
+    s_current_entity = &entity;
+    g_overworld = true;  // the hub: the light is the headlight
+    g_menu = false;
+    g_default_headlight_pos[0] = 30, g_default_headlight_pos[1] = 10, g_default_headlight_pos[2] = 0;
+    lighting = Lighting{{1, 2, 3, 4}, {5, 6, 7, 8}, {9, 10, 11, 12}, {13, 14, 15, 16}};
+    g_time = 1;
+    g_color_mul = RGBA{0.5f, 0.25f, 1, 0.75f};
+
+    entity.at = Coord{3 * 4096 + 3000, 5 * 4096};  // nearest to (4, 5)
+    EXPECT_EQ(differing({{{30, 10, 0, 1},
+                          {0, 0, 7.25f, 0},
+                          {1, 2, 3, 4},
+                          {5, 6, 7, 8},
+                          {9, 10, 11, 12},
+                          {13, 14, 15, 16},
+                          {0.5f, 0.25f, 1, 0.75f}}}),
+              "");
+
+    // A batch in the editor, drawn while the entity stands elsewhere.
+    entity.at = Coord{2 * 4096, 5 * 4096};
+    g_overworld = false;
+    g_edit_mode = true;
+    const float at_camera[3] = {1, 2, 0};
+    g_camera.set_track_point(at_camera);
+    g_camera.height = 5;
+    lighting = Lighting{{2, 3, 4, 5}, {6, 7, 8, 9}, {10, 11, 12, 13}, {14, 15, 16, 17}};
+    g_time = 3;
+    g_color_mul = RGBA{1, 0, 0.5f, 1};
+    EXPECT_EQ(differing({{{1, 2, 1, 3},
+                          {0, 0, 7.25f, 1},
+                          {2, 3, 4, 5},
+                          {6, 7, 8, 9},
+                          {10, 11, 12, 13},
+                          {14, 15, 16, 17},
+                          {0.5f, 0.25f, 1, 0.75f}}},
+                        true),
+              "");
+
+    // An immediate draw of no entity keeps the explosion time, and takes the
+    // colour multiplier again.
+    s_current_entity = nullptr;
+    EXPECT_EQ(differing({{{1, 2, 1, 3},
+                          {0, 0, 7.25f, 1},
+                          {2, 3, 4, 5},
+                          {6, 7, 8, 9},
+                          {10, 11, 12, 13},
+                          {14, 15, 16, 17},
+                          {1, 0, 0.5f, 1}}}),
+              "");
 }
 
 }  // namespace
