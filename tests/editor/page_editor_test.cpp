@@ -221,11 +221,28 @@ TEST_F(EditorToolbarTest, EveryButtonAnswersAloneOverItsWholeWidthFrom560On) {
     }
 }
 
+// The rows of the toolbar that hold any of a label's ink in the columns
+// [x0, x1]: the box round the ink, whose strips just above and below are the
+// bare toolbar. A box whose edge cut into the glyphs would measure ink
+// against their own softened edges. {24, -1} when there is no ink.
+std::pair<int, int> ink_rows(const vg::FrameImage& f, int x0, int x1) {
+    int top = 24, bottom = -1;
+    for (int y = 0; y < 24; ++y)
+        for (int x = x0; x <= x1; ++x) {
+            const Rgb c = over(f, x, y, Rgb{0, 0, 0});
+            if (std::max({c.r, c.g, c.b}) == 0) continue;
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
+        }
+    return {top, bottom};
+}
+
 // The labels share one size (the narrow action buttons would otherwise set
 // "Clear" much smaller than "Z+"), each stays inside its button, and each
-// reads on the toolbar, the unlit (dimmer) ones too, over any scene.
+// reads on the toolbar over any scene, unlit (dimmer) and lit, measured on
+// the box round its own ink.
 TEST_F(EditorToolbarTest, LabelsShareOneSizeFitTheirButtonsAndRead) {
-    for (const int width : {560, 800}) {
+    for (const int width : {560, 1280}) {
         SCOPED_TRACE(width);
         host.width = width;
         const std::vector<ButtonRun> runs = runs_along_toolbar();
@@ -252,11 +269,22 @@ TEST_F(EditorToolbarTest, LabelsShareOneSizeFitTheirButtonsAndRead) {
             EXPECT_GE(left, run.first);
             EXPECT_LE(right, run.last);
             tops.push_back(top);
-            for (const Rgb scene : {Rgb{255, 255, 255}, Rgb{0, 0, 0}})
-                EXPECT_GE(label_contrast(run.first, 4, run.last + 1, 21, [&](int, int) { return scene; }), 4.5);
         }
         // Every label starts with a capital: at one size, their tops align.
         EXPECT_LE(*std::max_element(tops.begin(), tops.end()) - *std::min_element(tops.begin(), tops.end()), 1);
+
+        for (const bool lit : {false, true})
+            for (const ButtonRun& run : runs) {
+                SCOPED_TRACE(testing::Message() << "button " << run.button << (lit ? " lit" : " unlit"));
+                if (lit) GUI::inject_mouse_move(Mouse{(run.first + run.last) / 2, 12, 0});
+                frame(0.01f);
+                const auto [y0, y1] = ink_rows(GUI::frame_image(), run.first, run.last);
+                ASSERT_LE(y0, y1) << "no label";
+                for (const Rgb scene : {Rgb{255, 255, 255}, Rgb{0, 0, 0}})
+                    EXPECT_GE(label_contrast(run.first, y0, run.last + 1, y1 + 1, [&](int, int) { return scene; }),
+                              4.5);
+                GUI::inject_mouse_move(Mouse{width / 2, 200, 0});
+            }
     }
 }
 
