@@ -7,6 +7,7 @@
 // proxy requests with the whole URL as target) and nowhere else.
 #include <httplib.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
@@ -40,6 +41,7 @@ struct Reply {
     std::vector<std::pair<std::string, std::string>> headers;
     bool chunked = false;  // no Content-Length
     int delay_ms = 0;      // waits before answering
+    bool never = false;    // holds the request unanswered until the server stops
 };
 
 class LoopbackService {
@@ -61,6 +63,7 @@ public:
     }
 
     ~LoopbackService() {
+        stopping_ = true;
         server_.stop();
         thread_.join();
         ::unsetenv("http_proxy");
@@ -118,6 +121,10 @@ private:
             else if (fallback_)
                 reply = fallback_(r);
         }
+        if (reply.never) {
+            while (!stopping_) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            return;
+        }
         if (reply.delay_ms) std::this_thread::sleep_for(std::chrono::milliseconds(reply.delay_ms));
         res.status = reply.status;
         for (const auto& [k, v] : reply.headers) res.set_header(k.c_str(), v);
@@ -140,6 +147,7 @@ private:
 
     httplib::Server server_;
     std::thread thread_;
+    std::atomic<bool> stopping_{false};
     int port_ = 0;
     mutable std::mutex mutex_;
     std::map<std::string, Reply> routes_;
