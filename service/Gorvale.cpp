@@ -208,8 +208,13 @@ void handle_failure(const HTTP::Request& request) {
     log << "[ERROR] Status: " << request.status << "\n";
     log << "[ERROR] Response follows.\n" << HTTP::excerpt(request.body) << "\n";
     if (!error_handler) return;
-    // The pages show the failure as text: only its start, however much came.
-    HTTP::Request shown = request;
+    // Only what may be shown: the pages show the failure as text, its start
+    // however much came. The completion stays behind, so that whoever keeps
+    // the failure keeps nothing the completion holds (a publication would
+    // count as on its way for as long as that lives).
+    HTTP::Request shown;
+    shown.url = request.url;
+    shown.status = request.status;
     shown.body = HTTP::excerpt(request.body);
     error_handler(shown);
 }

@@ -127,7 +127,8 @@ extern User user;
 
 void init();
 void set_error_handler(std::function<void(HTTP::Request)> handler);
-// Logs the failed request and hands a copy to the error handler.
+// Logs the failed request and hands the error handler what may be shown of
+// it: its URL, its status and the start of its body, never its completion.
 void handle_failure(const HTTP::Request& request);
 // The update feed: "SERVER" + "/updates" when that variable is set.
 const char* get_appcast_url();

@@ -77,7 +77,8 @@ private:
 };
 
 extern NVGUI g_static_nvgui;
-// A copy of the last failed service request, for the error page.
+// What the error page shows of the last failed service request: its URL,
+// status and the start of its body (no completion, nothing it holds).
 extern HTTP::Request g_failed_request;
 extern NVGUI* mod_nvgui;     // the facade's root
 extern NVGUI* g_page_nvgui;  // the pages' root; set before the first page exists

@@ -68,9 +68,11 @@ private:
     // The level shown, as its page argument ("own identity" or the published
     // number in decimal): what a publication's reply is matched against.
     std::string shown_;
-    // The service holds each publication's reply function, and with it the
-    // record, while the publication is under way (either way it ends, the
-    // function goes): an expired entry is a publication that has ended.
+    // The transport holds each publication's reply function, and with it
+    // the record, while the publication is under way; it lets the function
+    // go once the reply or the failure has been handled (the error page
+    // keeps only the failure's text). An expired entry is a publication that
+    // has ended, whichever way.
     std::vector<std::weak_ptr<const Publication>> sent_;
 
     bool own() const { return local_index >= 0; }

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <thread>
@@ -160,20 +161,30 @@ TEST_F(PublishTest, LevelThenProofThenDone) {
 }
 
 TEST_F(PublishTest, UndecodableRepliesStopThePublication) {
+    // What `done` holds goes with the publication's end, although the error
+    // handler keeps every failed request it is handed.
+    auto held = std::make_shared<int>();
+    const std::weak_ptr<int> what_done_holds = held;
     server.route("POST", "/zadevididez/levels", 200, "{\"identity\": 3}");
     bool done = false;
-    ASSERT_TRUE(Gorvale::publish_level(*level, [&](Gorvale::PublishResult) { done = true; }));
+    ASSERT_TRUE(Gorvale::publish_level(*level, [&, held](Gorvale::PublishResult) { done = true; }));
+    held.reset();
     settle(1);
     EXPECT_EQ(server.count(), 1u);  // no proof was sent
     EXPECT_FALSE(done);
     ASSERT_EQ(failures.size(), 1u);
+    EXPECT_TRUE(what_done_holds.expired()) << "the map upload's failure";
 
+    held = std::make_shared<int>();
+    const std::weak_ptr<int> what_the_next_holds = held;
     server.route("POST", "/zadevididez/levels", 200, "{\"identity\": 3, \"instance\": 9}");
     server.route("POST", "/zadevididez/instances/9/plays", 500, "<html>");
-    ASSERT_TRUE(Gorvale::publish_level(*level, [&](Gorvale::PublishResult) { done = true; }));
+    ASSERT_TRUE(Gorvale::publish_level(*level, [&, held](Gorvale::PublishResult) { done = true; }));
+    held.reset();
     settle(3);
     EXPECT_FALSE(done);
     EXPECT_EQ(failures.size(), 2u);
+    EXPECT_TRUE(what_the_next_holds.expired()) << "the proof upload's failure";
 
     // Ids that are not positive name no level: a failure, never a result.
     const struct {
