@@ -248,9 +248,9 @@ bool list_zip_file(const fs::path& archive, std::vector<ZipEntry>& entries) {
     return read_at(file.fd, offset, std::size_t(size - offset), rest) && list_zip_tail(rest, offset, entries);
 }
 
-bool Unzip(const fs::path& archive, const fs::path& folder) {
+bool Unzip(const fs::path& archive, const fs::path& folder, ToolStop* stop) {
     return run_tool("/usr/bin/unzip", {"unzip", "-n", "-q", "-d", folder.string(), archive.string()}, "unzip",
-                    "Unzip failed");
+                    "Unzip failed", stop);
 }
 
 // ---- the worker ---------------------------------------------------------------------
@@ -285,12 +285,27 @@ void Master::main() {
     done = true;
 }
 
+namespace {
+
+// Removes `path` and all it holds, one entry at a time, until `stopping`:
+// an unpacked update can hold tens of thousands of files, which take seconds.
+void remove_tree(const fs::path& path, const std::atomic<bool>& stopping) {
+    std::error_code ec;
+    if (fs::is_directory(fs::symlink_status(path, ec))) {
+        for (fs::directory_iterator it(path, ec), end; !ec && it != end; it.increment(ec)) {
+            if (stopping) return;
+            remove_tree(it->path(), stopping);
+        }
+    }
+    fs::remove(path, ec);
+}
+
+}  // namespace
+
 void Master::remove_leftovers() const {
     std::error_code ec;
-    for (fs::directory_iterator it(temp_dir, ec), end; !ec && it != end; it.increment(ec)) {
-        std::error_code removed;
-        fs::remove_all(it->path(), removed);
-    }
+    for (fs::directory_iterator it(temp_dir, ec), end; !ec && it != end && !stopping; it.increment(ec))
+        remove_tree(it->path(), stopping);
 }
 
 void Master::check_stop() const {
@@ -424,8 +439,13 @@ void Master::download_and_extract_fullzip() {
     fs::remove_all(extract_dir);
     fs::create_directories(extract_dir);
     // The tool refuses an archive without entries; there is nothing to unpack.
-    if (!entries.empty() && !Unzip(archive, extract_dir)) throw Error{3, "Unzip failed"};
+    // Leaving kills it: what it unpacked stays for the next start to remove.
+    if (!entries.empty() && !Unzip(archive, extract_dir, &unzip_stop)) {
+        check_stop();
+        throw Error{3, "Unzip failed"};
+    }
     for (const fs::directory_entry& e : fs::recursive_directory_iterator(extract_dir)) {
+        check_stop();
         if (e.is_symlink()) throw Error{3, "Unsafe entry in the update: " + e.path().filename().string()};
     }
     // Unpacked, the archive has served.
@@ -466,6 +486,7 @@ Updater::Updater() { public_key = built_in_update_key(); }
 
 Updater::~Updater() {
     stopping = true;
+    unzip_stop.request();
     if (!thread.joinable()) return;
     // A transfer the worker is blocked in completes with status 0 in the
     // next pump; one it queues after that is cancelled by a later one.

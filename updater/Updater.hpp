@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "updater/Appcast.hpp"
+#include "updater/Tool.hpp"
 
 // What the worker needs of the network: a blocking GET that only the main
 // thread's pump completes, and the pump's cancel and step.
@@ -83,6 +84,7 @@ public:
     UpdateTransport transport;
     std::array<unsigned char, 32> public_key{};
     std::atomic<bool> stopping{false};  // the page is leaving: no further request
+    ToolStop unzip_stop;                 // ends the unzip that runs when the page leaves
 
     void main();
     void do_logic();
@@ -102,7 +104,8 @@ public:
     void prepare_to_install();
     // Empties the download folder of what an earlier run left (a download cut
     // short, an archive or unpacked copy of an update that was installed or
-    // given up).
+    // given up). Once the page is leaving it stops where it is: the next
+    // start removes the rest.
     void remove_leftovers() const;
 
 protected:
@@ -136,8 +139,9 @@ inline constexpr const char* g_installed_update = "Installed update";
 inline constexpr std::uint64_t max_feed_bytes = 64u << 10;
 inline constexpr std::uint64_t max_archive_bytes = 512u << 20;
 
-// Unpacks with /usr/bin/unzip, never overwriting and never asking.
-bool Unzip(const std::filesystem::path& archive, const std::filesystem::path& folder);
+// Unpacks with /usr/bin/unzip, never overwriting and never asking; a request
+// to `stop` kills the tool.
+bool Unzip(const std::filesystem::path& archive, const std::filesystem::path& folder, ToolStop* stop = nullptr);
 // Replaces `target` with `extracted` and relaunches; returns only when the
 // install failed and was rolled back, or the relaunch failed after system.exit.
 // The whole new copy is put beside `target` first and then swapped in

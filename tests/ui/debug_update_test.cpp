@@ -7,6 +7,9 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -151,7 +154,7 @@ TEST_F(FailingUpdateTest, AFailureOffersToContinueOrTryAgain) {
 // ---- leaving the page while the worker works ----------------------------------------
 
 using update_test::Phase;
-enum class WayOut { Esc, Skip, Stop };
+enum class WayOut { Esc, Skip, Stop, Leave };
 
 struct Leaving {
     const char* name;
@@ -160,22 +163,53 @@ struct Leaving {
 };
 void PrintTo(const Leaving& l, std::ostream* os) { *os << l.name; }
 
+// An install of 60,000 entries, made once: unpacking it takes the tool
+// seconds, far longer than leaving may.
+const std::string& large_archive() {
+    static const std::string archive = [] {
+        std::vector<update_test::Entry> entries{{"Dromquilex/", "", 040755}};
+        for (int i = 0; i < 60000; ++i) entries.push_back({"Dromquilex/f" + std::to_string(i), ""});
+        return update_test::zip(entries);
+    }();
+    return archive;
+}
+
+// How long leaving may take, from the leave to the exit handlers: the window
+// closes within a second, given twice that for a sanitized build on a busy
+// machine.
+constexpr long leave_limit_ms = 2000;
+std::chrono::steady_clock::time_point g_left;
+
+// Run by a death test's child at its exit, after everything the leave did.
+void check_time_to_exit() {
+    const long ms = long(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - g_left)
+                             .count());
+    std::fprintf(stderr, "left in %ld ms\n", ms);
+    // The child ends before the test's harness would remove its home.
+    std::error_code ec;
+    std::filesystem::remove_all(std::getenv("HOME"), ec);
+    if (ms > leave_limit_ms) std::_Exit(3);
+}
+
+void start_leaving() {
+    g_left = std::chrono::steady_clock::now();
+    std::atexit(check_time_to_exit);
+}
+
 // The page over the program's network layer and a loopback update server
 // that offers 9.0.0, holding the feed in the check and the archive half way
-// in the download; the archive of the install holds thousands of entries,
-// so that unpacking takes a while.
+// in the download; the archive of the install is the large one, so that
+// unpacking takes a while.
 class LeaveUpdateTest : public UiTest, public testing::WithParamInterface<Leaving> {
 protected:
     void SetUp() override {
         GTEST_FLAG_SET(death_test_style, "threadsafe");
         ASSERT_GE(sodium_init(), 0);
         crypto_sign_keypair(pk, sk);
-        std::vector<update_test::Entry> entries{{"Dromquilex/", "", 040755}};
-        if (GetParam().phase == Phase::Install)
-            for (int i = 0; i < 3000; ++i) entries.push_back({"Dromquilex/f" + std::to_string(i), ""});
-        else
-            entries.push_back({"Dromquilex/data", std::string(256 << 10, 'x')});
-        const std::string archive = update_test::zip(entries);
+        const std::string archive =
+            GetParam().phase == Phase::Install
+                ? large_archive()
+                : update_test::zip({{"Dromquilex/", "", 040755}, {"Dromquilex/data", std::string(256 << 10, 'x')}});
         server = std::make_unique<update_test::HeldUpdateServer>(
             GetParam().phase, archive,
             [this, archive](const std::string& url) { return update_test::feed_line("9.0.0", url, archive, sk); });
@@ -194,7 +228,8 @@ protected:
     }
 
     UpdatePage& update() { return static_cast<UpdatePage&>(*root().pages.at("update")); }
-    // Frames until the worker is in the phase (at most ten seconds).
+    // Frames until the worker is in the phase (at most ten seconds); in the
+    // install, until the tool has begun to unpack.
     bool reach(Phase phase) {
         update().update_key = std::to_array(pk);
         root().replace("update");
@@ -208,12 +243,21 @@ protected:
             }
             if ((phase == Phase::Check && state == 1 && server->holding()) ||
                 (phase == Phase::Download && state == 2 && server->holding() && done > 0) ||
-                (phase == Phase::Install && state == 3))
+                (phase == Phase::Install && state == 3 && unpacked() > 0))
                 return true;
             GUI::process(0.01f);
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
         return false;
+    }
+    // The files unpacked so far.
+    static long unpacked() {
+        std::error_code ec;
+        long n = 0;
+        for (std::filesystem::recursive_directory_iterator it(system::get_downloads_dir() / "9.0.0", ec), end;
+             !ec && it != end; it.increment(ec))
+            ++n;
+        return n;
     }
 
     std::unique_ptr<update_test::HeldUpdateServer> server;
@@ -224,11 +268,12 @@ TEST_P(LeaveUpdateTest, StopsTheWorkerFirst) {
     ASSERT_TRUE(reach(GetParam().phase)) << "the worker never got there";
     switch (GetParam().way) {
     case WayOut::Esc:
-        EXPECT_EXIT(GUI::inject_key_down(key(KeyCodes::Esc)), testing::ExitedWithCode(0), "");
+        EXPECT_EXIT((start_leaving(), GUI::inject_key_down(key(KeyCodes::Esc))), testing::ExitedWithCode(0),
+                    "left in");
         break;
     case WayOut::Stop:
         // As the program stops on a closed window or SIGTERM.
-        EXPECT_EXIT((GUI::exit(), system::exit()), testing::ExitedWithCode(0), "");
+        EXPECT_EXIT((start_leaving(), GUI::exit(), system::exit()), testing::ExitedWithCode(0), "left in");
         break;
     case WayOut::Skip:
         for (int i = 0; i < 110; ++i) GUI::process(0.01f);
@@ -238,6 +283,26 @@ TEST_P(LeaveUpdateTest, StopsTheWorkerFirst) {
         EXPECT_EQ(update().updater, nullptr);
         EXPECT_EQ(HTTP::pending(), 0u) << "its transfer is gone too";
         break;
+    case WayOut::Leave: {
+        // As any navigation off the page.
+        const auto left = std::chrono::steady_clock::now();
+        root().replace("login");
+        EXPECT_LT(std::chrono::steady_clock::now() - left, std::chrono::milliseconds(leave_limit_ms));
+        EXPECT_EQ(update().updater, nullptr);
+        const long files = unpacked();
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        EXPECT_EQ(unpacked(), files) << "the tool unpacks on";
+        // The next start clears what the stopped one left.
+        host.on_update_transport = nullptr;
+        root().replace("update");
+        for (int i = 0; i < 3000 && root().current_name != "login"; ++i) {
+            GUI::process(0.01f);
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        EXPECT_EQ(root().current_name, "login");
+        EXPECT_TRUE(std::filesystem::is_empty(system::get_downloads_dir()));
+        break;
+    }
     }
 }
 
@@ -249,7 +314,8 @@ INSTANTIATE_TEST_SUITE_P(
                     Leaving{"StopWhileChecking", WayOut::Stop, Phase::Check},
                     Leaving{"StopWhileDownloading", WayOut::Stop, Phase::Download},
                     Leaving{"StopWhileUnpacking", WayOut::Stop, Phase::Install},
-                    Leaving{"SkipWhileChecking", WayOut::Skip, Phase::Check}),
+                    Leaving{"SkipWhileChecking", WayOut::Skip, Phase::Check},
+                    Leaving{"LeaveWhileUnpacking", WayOut::Leave, Phase::Install}),
     [](const testing::TestParamInfo<Leaving>& info) { return std::string(info.param.name); });
 
 class DebugPageTest : public UiTest {};
