@@ -1,8 +1,8 @@
 // The whole program on its update page (under a virtual X server) with a
 // loopback update server that holds its reply, in the check or half way
 // through the download: each way off the page (Esc, closing the window,
-// SIGTERM) ends the program with status 0, the worker stopped before the
-// exit handlers destroy what it uses.
+// SIGTERM) ends the program with status 0 within a few seconds, the worker
+// stopped before the exit handlers destroy what it uses.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -196,7 +196,10 @@ TEST_P(LeaveInGame, EndsTheProgramWithStatusZero) {
         break;
     case WayOut::Sigterm: ::kill(game, SIGTERM); break;
     }
+    const auto left = std::chrono::steady_clock::now();
     EXPECT_EQ(wait_for_exit(), 0) << output_text();
+    // The window closes within a second; five on a busy machine.
+    EXPECT_LT(std::chrono::steady_clock::now() - left, 5s) << output_text();
 }
 
 INSTANTIATE_TEST_SUITE_P(
