@@ -2,6 +2,7 @@
 // and reaped, a stop asked before a tool starts keeps it from starting, and
 // the sweep of an earlier run's leftovers gives way to a stop.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
 
 #include <cerrno>
@@ -32,18 +33,23 @@ protected:
 TEST_F(StopTest, ARequestKillsTheRunningToolAndReapsIt) {
     const fs::path started = dir / "started";
     ToolStop stop;
-    // The tool marks that it runs, then would sleep for ten minutes.
+    // The tool writes its process id, then would sleep for ten minutes.
     auto run = std::async(std::launch::async, [&] {
-        return run_tool("/bin/sh", {"sh", "-c", "touch \"$1\"; exec sleep 600", "sh", started.string()}, "sleep",
-                        "Sleep failed", &stop);
+        return run_tool("/bin/sh", {"sh", "-c", "echo $$ > \"$1.new\"; mv \"$1.new\" \"$1\"; exec sleep 600", "sh",
+                                    started.string()},
+                        "sleep", "Sleep failed", &stop);
     });
     for (int i = 0; i < 6000 && !fs::exists(started); ++i) std::this_thread::sleep_for(10ms);
-    ASSERT_TRUE(fs::exists(started)) << "the tool never ran";
+    pid_t pid = 0;
+    ASSERT_TRUE(std::ifstream(started) >> pid) << "the tool never ran";
     stop.request();
-    ASSERT_EQ(run.wait_for(60s), std::future_status::ready) << "the tool was not ended";
+    if (run.wait_for(60s) != std::future_status::ready) {
+        ::kill(pid, SIGKILL);
+        FAIL() << "the tool was not ended";
+    }
     EXPECT_FALSE(run.get());
-    // Nothing of it is left to reap.
-    EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1);
+    // Reaped: it is no child of this process any more.
+    EXPECT_EQ(::waitpid(pid, nullptr, WNOHANG), -1);
     EXPECT_EQ(errno, ECHILD);
 }
 
