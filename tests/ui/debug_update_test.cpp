@@ -1,7 +1,9 @@
 // The debug page and overlay, and the update page driving a worker over a
 // network the test controls: no network, a slow check with Skip, a failure
 // with its two choices, Esc at the start, and every way off the page while
-// the worker checks, downloads or unpacks over the real network layer.
+// the worker checks, downloads or unpacks over the real network layer: each
+// is over within two seconds, and the next start clears what a stopped
+// unpacking left.
 #include <gtest/gtest.h>
 #include <sodium.h>
 
