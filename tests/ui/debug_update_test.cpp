@@ -208,10 +208,11 @@ protected:
         GTEST_FLAG_SET(death_test_style, "threadsafe");
         ASSERT_GE(sodium_init(), 0);
         crypto_sign_keypair(pk, sk);
-        const std::string archive =
-            GetParam().phase == Phase::Install
-                ? large_archive()
-                : update_test::zip({{"Dromquilex/", "", 040755}, {"Dromquilex/data", std::string(256 << 10, 'x')}});
+        std::string archive;
+        if (GetParam().phase == Phase::Install)
+            archive = large_archive();
+        else
+            archive = update_test::zip({{"Dromquilex/", "", 040755}, {"Dromquilex/data", std::string(256 << 10, 'x')}});
         server = std::make_unique<update_test::HeldUpdateServer>(
             GetParam().phase, archive,
             [this, archive](const std::string& url) { return update_test::feed_line("9.0.0", url, archive, sk); });
