@@ -285,7 +285,8 @@ void Game::save_replay(bool won, GridRef last) {
     if (!(level_ == Level::invalid)) level_.get_save_state().get_replay(file.records);
     file.records.append(replay);
     keep_damaged_replay_aside(system::get_replay_path());
-    write_replay_file(system::get_replay_path(), file);
+    // The record of a win the player would miss: a failed write is told.
+    write_players_file(system::get_replay_path(), replay_file_bytes(file));
     no_player_ = map_->player == nullptr;
 
     if (level_.kind() != Level::Own && level_.kind() != Level::Edit) return;

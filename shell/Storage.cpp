@@ -173,7 +173,8 @@ void SecretStorage::save() const {
         put_short_string(out, key);
         put_short_string(out, value);
     }
-    write_file_whole(path_(), out);
+    // The campaign's progress: a win that cannot be kept is told, not only logged.
+    write_players_file(path_(), out);
 }
 
 std::string generate_random_name(int n) {

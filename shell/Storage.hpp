@@ -49,7 +49,8 @@ public:
     // cut short, a folder, too large) is kept aside as "<name>.corrupt", the
     // entries before the damage are taken, and the log says what was kept.
     void load();
-    // Rewrites the whole file, unless the store is kept in memory.
+    // Rewrites the whole file, unless the store is kept in memory. A file
+    // that cannot be written is told to the player (once for each cause).
     void save() const;
     // While kept in memory, save() writes nothing: the benchmarks time the
     // rules of a game, not the disk it would save on.
