@@ -21,7 +21,9 @@ bool SaveState::read(std::string& snapshot, std::string& records) const {
     UserFile file = read_user_file(path_);
     if (file.status == UserFile::Missing) return false;
     if (file.status == UserFile::Damaged) {
-        set_aside(path_, "save point " + file.problem);
+        // The cause as read, so that a save point the player may not read is
+        // told to them as every such file of theirs is.
+        set_aside(path_, file.problem);
         return false;
     }
     const std::string& bytes = file.bytes;

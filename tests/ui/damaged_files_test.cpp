@@ -363,25 +363,51 @@ TEST_F(DamagedFilesTest, FilesWhereFoldersShouldBe) {
     EXPECT_FALSE(next_player_notice(notice)) << "all was put right: " << notice;
 }
 
-// A store the game may not read (mode 000) is kept aside, and the player is
-// told in the message box over the page.
-TEST_F(DamagedFilesTest, AnUnreadableStoreIsToldToThePlayer) {
-    const fs::path path = system::get_user_dir() / "Progress";
-    g_progress.set("A", "1");
-    g_progress.save();
-    fs::permissions(path, fs::perms::none);
-    {
-        PlainUserScope plain;
-        g_progress.clear();
-        g_progress.load();
+// A file the game may not read (mode 000) is kept aside, and the player is
+// told in the message box over the page: a store read at start-up, and a
+// save point read as its level starts from the hub (which then starts afresh).
+TEST_F(DamagedFilesTest, AnUnreadableFileIsToldToThePlayer) {
+    const Level level = Level::make(Level::BuiltIn, hub_level);
+    const struct {
+        const char* name;
+        fs::path path;
+        std::function<void()> write;
+        std::function<void()> read;
+    } cases[] = {
+        {"Progress", system::get_user_dir() / "Progress",
+         [] {
+             g_progress.set("A", "1");
+             g_progress.save();
+         },
+         [] {
+             g_progress.clear();
+             g_progress.load();
+         }},
+        {"save point", level.get_save_state().get_path(),
+         [&] { ASSERT_TRUE(level.get_save_state().append(level.load().get(), Replay())); },
+         [&] {
+             enter_hub_level();
+             EXPECT_EQ(root().stack.back(), "ready");
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.write();
+        fs::permissions(c.path, fs::perms::none);
+        {
+            PlainUserScope plain;
+            c.read();
+        }
+        EXPECT_TRUE(fs::exists(aside(c.path)));
+        EXPECT_FALSE(root().message.is_visible());
+        GUI::process(1.0f / 60);
+        ASSERT_TRUE(root().message.is_visible());
+        const std::string name = c.path.filename().string();
+        EXPECT_EQ(std::string(root().message.msg_text),
+                  "Your file \"" + name + "\" could not be read (Permission denied). It is kept as \"" + name +
+                      ".corrupt\" in the same folder; the game goes on without it.");
+        root().message.visible = false;
     }
-    EXPECT_TRUE(fs::exists(aside(path)));
-    EXPECT_FALSE(root().message.is_visible());
-    GUI::process(1.0f / 60);
-    ASSERT_TRUE(root().message.is_visible());
-    EXPECT_STREQ(root().message.msg_text,
-                 "Your file \"Progress\" could not be read (Permission denied). It is kept as \"Progress.corrupt\" "
-                 "in the same folder; the game goes on without it.");
 }
 
 }  // namespace
