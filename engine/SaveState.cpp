@@ -21,9 +21,10 @@ bool SaveState::read(std::string& snapshot, std::string& records) const {
     UserFile file = read_user_file(path_);
     if (file.status == UserFile::Missing) return false;
     if (file.status == UserFile::Damaged) {
-        // The cause as read, so that a save point the player may not read is
-        // told to them as every such file of theirs is.
-        set_aside(path_, file.problem);
+        // A save point the player may not read keeps the cause as read, so
+        // that they are told of it as of every such file of theirs.
+        const bool unreadable = file.problem.rfind("unreadable: ", 0) == 0;
+        set_aside(path_, unreadable ? file.problem : "save point " + file.problem);
         return false;
     }
     const std::string& bytes = file.bytes;
