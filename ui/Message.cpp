@@ -16,6 +16,7 @@ constexpr float slow_step = 0.05f;
 constexpr float fast_step = 0.005f;
 constexpr float row_width = 680;
 constexpr float text_size = 24;
+constexpr float linger_seconds = 1;
 }  // namespace
 
 void Message::init(vg::Context* context) {
@@ -51,11 +52,13 @@ void Message::process(float dt) {
             row_count = vg::text_break_lines(ctx, msg_text, nullptr, row_width, rows, max_rows);
         }
         phase_time = 0;
+        shown = 0;
         std::printf("NR %i\n", row_count);
         for (int i = 0; i < row_count; ++i) shown_end[i] = rows[i].start;
     }
     if (!visible) return;
     clock += dt;
+    shown += dt;
     switch (phase) {
     case 0:
         phase_time += dt;
@@ -116,11 +119,20 @@ void Message::draw() {
     }
 }
 
-// Shown: every key and button is the box's. After the reveal it closes the
-// box; during the reveal it speeds it up; while opening it does nothing.
+float Message::reading_seconds() const {
+    long bytes = 0;
+    for (int i = 0; i < row_count; ++i) bytes += rows[i].end - rows[i].start;
+    return open_seconds + pause_seconds + float(bytes) * slow_step + linger_seconds;
+}
+
+// Shown: every key and button is the box's. Once the text has stood long
+// enough to be read it closes the box; during the reveal it speeds it up;
+// otherwise it does nothing. A box that opens as a level ends meets the keys
+// the player is still pressing for the game, and the screen may be wiped
+// meanwhile: those keys must not close it unread.
 bool Message::take_input() {
     if (!visible) return false;
-    if (done) {
+    if (done && shown >= reading_seconds()) {
         visible = false;
         phase = 0;
     } else if (phase == 2) {

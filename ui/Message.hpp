@@ -1,8 +1,9 @@
 #pragma once
 // The modal message box drawn over every page: it opens with an animation,
 // reveals its text one byte at a time and closes on the next key or
-// controller button once the whole text is shown. While it is shown it takes
-// every key and button before the page.
+// controller button once the whole text is shown and has stood long enough
+// to be read. While it is shown it takes every key and button before the
+// page: a key hurries the reveal, but never closes the box before then.
 #include "shell/Key.hpp"
 #include "vg/vg.hpp"
 
@@ -22,6 +23,7 @@ public:
     bool visible = false;
     float step = 0.05f;  // seconds per revealed byte
     float clock = 0;     // seconds while visible (drives the pulse)
+    float shown = 0;     // seconds since this text was set
     int phase = 0;       // 0 opening, 1 pause, 2 revealing
     const char* msg_text = nullptr;  // kept, not copied: the caller keeps it alive
     bool new_text = false;
@@ -34,6 +36,9 @@ public:
     void draw();
     bool key_down(Key key);
     bool button_down(int button);
+    // Seconds from the text being set until a key may close the box: the
+    // reveal at its own pace and a second more, however fast it was hurried.
+    float reading_seconds() const;
 
 private:
     bool take_input();

@@ -111,8 +111,9 @@ TEST_F(InputTest, ShownMessageBoxTakesKeysAndButtonsFirst) {
     EXPECT_TRUE(p().calls.empty());
     EXPECT_EQ(p().focus, -1);
 
-    for (int i = 0; i < 200 && !root().message.done; ++i) GUI::process(0.05f);
-    ASSERT_TRUE(root().message.done);
+    const Message& box = root().message;
+    for (int i = 0; i < 200 && !(box.done && box.shown >= box.reading_seconds()); ++i) GUI::process(0.05f);
+    ASSERT_TRUE(box.done);
     EXPECT_TRUE(GUI::inject_key_down(key(KeyCodes::Return)));  // closes the box only
     EXPECT_FALSE(root().message.visible);
     EXPECT_TRUE(p().calls.empty());

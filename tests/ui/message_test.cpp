@@ -1,5 +1,6 @@
 // The message box: opening, pause, the byte-by-byte reveal, what keys do in
-// each phase, and its four-row limit.
+// each phase (none closes it before its text could be read), and its
+// four-row limit.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -46,6 +47,16 @@ TEST_F(MessageTest, KeysWhileOpeningAreSwallowedThenSpeedUpThenClose) {
     EXPECT_EQ(box().shown_end[0], box().rows[0].end);
     box().process(0.005f);
     EXPECT_TRUE(box().done);
+    // Hurried to its end, the text still stands until it could have been
+    // read at its own pace, and a second more: the key does nothing.
+    EXPECT_NEAR(box().reading_seconds(), 0.4f + 0.2f + 11 * 0.05f + 1, 1e-4);
+    EXPECT_TRUE(box().key_down(key(KeyCodes::A)));
+    EXPECT_TRUE(box().button_down(0));
+    EXPECT_TRUE(x_message_visible());
+    box().process(box().reading_seconds() - box().shown - 0.01f);
+    EXPECT_TRUE(box().key_down(key(KeyCodes::A)));
+    EXPECT_TRUE(x_message_visible());
+    box().process(0.02f);
     EXPECT_TRUE(box().key_down(key(KeyCodes::A)));
     EXPECT_FALSE(x_message_visible());
     EXPECT_FALSE(box().key_down(key(KeyCodes::A)));
