@@ -16,6 +16,9 @@ namespace {
 
 const vg::Color accent = vg::rgba(30, 200, 255, 255);
 const vg::Color dim_accent = vg::rgba(15, 100, 128, 255);
+// The accent as the whole of a small label with no box round it, on a dark
+// strip: lighter than the accent, whose thin strokes would not read there.
+const vg::Color label_accent = vg::rgba(100, 215, 255, 255);
 const vg::Color caret_red = vg::rgba(255, 0, 0, 255);
 const vg::Color underlay = vg::rgba(255, 255, 180, 255);
 
@@ -152,7 +155,7 @@ bool Page::button_vw(float x, float y, float& w, float h, const char* label, int
     vg::Color colour = dark ? vg::rgba(0, 0, 0, 200) : vg::rgba(255, 255, 255, 200);
     if (flags & ButtonFlag::Flat) {
         if (flags & ButtonFlag::Highlight)
-            colour = dark ? vg::rgba(0, 0, 0, 255) : accent;
+            colour = dark ? vg::rgba(0, 0, 0, 255) : label_accent;
         else if (lit)
             colour = dark ? vg::rgba(0, 0, 0, 255) : vg::rgba(255, 255, 255, 255);
         else  // no dimmer: a small label with no box must still read on a dark strip

@@ -273,10 +273,16 @@ TEST_F(EditorToolbarTest, LabelsShareOneSizeFitTheirButtonsAndRead) {
         // Every label starts with a capital: at one size, their tops align.
         EXPECT_LE(*std::max_element(tops.begin(), tops.end()) - *std::min_element(tops.begin(), tops.end()), 1);
 
-        for (const bool lit : {false, true})
+        // Unlit, lit (under the mouse), and for the tools the one in use.
+        enum { Unlit, Lit, InUse };
+        for (const int state : {Unlit, Lit, InUse})
             for (const ButtonRun& run : runs) {
-                SCOPED_TRACE(testing::Message() << "button " << run.button << (lit ? " lit" : " unlit"));
-                if (lit) GUI::inject_mouse_move(Mouse{(run.first + run.last) / 2, 12, 0});
+                const bool tool = run.button <= ToolIndex::Count;
+                if (state == InUse && !tool) continue;
+                SCOPED_TRACE(testing::Message() << "button " << run.button << " "
+                                                << (state == Unlit ? "unlit" : state == Lit ? "lit" : "in use"));
+                if (state == Lit) GUI::inject_mouse_move(Mouse{(run.first + run.last) / 2, 12, 0});
+                page().selected_tool = page().active_tool = state == InUse ? run.button - 1 : ToolIndex::Draw;
                 frame(0.01f);
                 const auto [y0, y1] = ink_rows(GUI::frame_image(), run.first, run.last);
                 ASSERT_LE(y0, y1) << "no label";
@@ -285,6 +291,7 @@ TEST_F(EditorToolbarTest, LabelsShareOneSizeFitTheirButtonsAndRead) {
                               4.5);
                 GUI::inject_mouse_move(Mouse{width / 2, 200, 0});
             }
+        page().selected_tool = page().active_tool = ToolIndex::Draw;
     }
 }
 
