@@ -155,7 +155,7 @@ bool Page::button_vw(float x, float y, float& w, float h, const char* label, int
     vg::Color colour = dark ? vg::rgba(0, 0, 0, 200) : vg::rgba(255, 255, 255, 200);
     if (flags & ButtonFlag::Flat) {
         if (flags & ButtonFlag::Highlight)
-            colour = dark ? vg::rgba(0, 0, 0, 255) : label_accent;
+            colour = dark ? vg::rgba(0, 0, 0, 255) : (flags & ButtonFlag::Small) ? label_accent : accent;
         else if (lit)
             colour = dark ? vg::rgba(0, 0, 0, 255) : vg::rgba(255, 255, 255, 255);
         else  // no dimmer: a small label with no box must still read on a dark strip
