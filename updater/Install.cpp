@@ -12,7 +12,6 @@
 #include <cerrno>
 #include <cstring>
 #include <system_error>
-#include <vector>
 
 #include "updater/Updater.hpp"
 
@@ -97,21 +96,8 @@ bool is_inside(const fs::path& file, const fs::path& folder) {
 
 // Both are plain files with the same bytes.
 bool same_bytes(const fs::path& a, const fs::path& b) {
-    std::error_code ec;
-    if (!fs::is_regular_file(a, ec) || !fs::is_regular_file(b, ec) || fs::file_size(a, ec) != fs::file_size(b, ec) || ec)
-        return false;
-    std::FILE* fa = std::fopen(a.c_str(), "rbe");
-    std::FILE* fb = std::fopen(b.c_str(), "rbe");
-    bool same = fa && fb;
-    std::vector<char> ca(64 << 10), cb(64 << 10);
-    while (same) {
-        const std::size_t na = std::fread(ca.data(), 1, ca.size(), fa), nb = std::fread(cb.data(), 1, cb.size(), fb);
-        same = na == nb && std::equal(ca.begin(), ca.begin() + std::ptrdiff_t(na), cb.begin());
-        if (na < ca.size()) break;
-    }
-    if (fa) std::fclose(fa);
-    if (fb) std::fclose(fb);
-    return same;
+    const std::string digest = file_sha256(a);
+    return !digest.empty() && digest == file_sha256(b);
 }
 
 }  // namespace

@@ -1,12 +1,8 @@
 #include "updater/InstallRecord.hpp"
 
-#include <fcntl.h>
 #include <sodium.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <sstream>
 #include <string_view>
 #include <system_error>
@@ -58,30 +54,4 @@ void add_installed_archive(InstallRecord& record, const std::string& digest) {
     if (record.archives.size() > max_recorded_archives)
         record.archives.erase(record.archives.begin(),
                               record.archives.end() - std::ptrdiff_t(max_recorded_archives));
-}
-
-std::string file_sha256(const fs::path& file) {
-    const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return {};
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || sodium_init() < 0) return {};
-    crypto_hash_sha256_state state;
-    crypto_hash_sha256_init(&state);
-    std::vector<unsigned char> chunk(64 << 10);
-    for (;;) {
-        const ssize_t n = ::read(fd, chunk.data(), chunk.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return {};
-        if (n == 0) break;
-        crypto_hash_sha256_update(&state, chunk.data(), std::size_t(n));
-    }
-    unsigned char digest[crypto_hash_sha256_BYTES];
-    crypto_hash_sha256_final(&state, digest);
-    char hex[2 * sizeof digest + 1];
-    sodium_bin2hex(hex, sizeof hex, digest, sizeof digest);
-    return hex;
 }

@@ -28,5 +28,3 @@ InstallRecord read_install_record(const std::filesystem::path& file);
 std::string format_install_record(const InstallRecord& record);
 // Appends an archive, dropping the oldest beyond the bound.
 void add_installed_archive(InstallRecord& record, const std::string& digest);
-// The lower-case hex SHA-256 of a plain file; empty when it cannot be read.
-std::string file_sha256(const std::filesystem::path& file);

@@ -17,7 +17,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <system_error>
 
 #include "shell/files.hpp"
@@ -207,6 +206,26 @@ bool signature_matches(int fd, std::uint64_t size, const unsigned char* signatur
 
 }  // namespace
 
+namespace {
+
+// The SHA-256 of what the descriptor reads to its end, a chunk at a time.
+bool hash_to_end(int fd, unsigned char (&digest)[crypto_hash_sha256_BYTES]) {
+    crypto_hash_sha256_state state;
+    crypto_hash_sha256_init(&state);
+    std::vector<unsigned char> chunk(64 << 10);
+    for (;;) {
+        const ssize_t n = ::read(fd, chunk.data(), chunk.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        if (n == 0) break;
+        crypto_hash_sha256_update(&state, chunk.data(), std::size_t(n));
+    }
+    crypto_hash_sha256_final(&state, digest);
+    return true;
+}
+
+}  // namespace
+
 bool verify_archive_file(const fs::path& archive, const std::string& sha256_hex, const std::string& signature_hex,
                          const std::array<unsigned char, 32>& key) {
     Expected want;
@@ -214,20 +233,20 @@ bool verify_archive_file(const fs::path& archive, const std::string& sha256_hex,
     const Descriptor file{::open(archive.c_str(), O_RDONLY | O_CLOEXEC)};
     struct stat st {};
     if (file.fd < 0 || ::fstat(file.fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
-    crypto_hash_sha256_state state;
-    crypto_hash_sha256_init(&state);
-    std::vector<unsigned char> chunk(64 << 10);
-    for (;;) {
-        const ssize_t n = ::read(file.fd, chunk.data(), chunk.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return false;
-        if (n == 0) break;
-        crypto_hash_sha256_update(&state, chunk.data(), std::size_t(n));
-    }
     unsigned char got[crypto_hash_sha256_BYTES];
-    crypto_hash_sha256_final(&state, got);
-    if (sodium_memcmp(want.sha256, got, sizeof got) != 0) return false;
+    if (!hash_to_end(file.fd, got) || sodium_memcmp(want.sha256, got, sizeof got) != 0) return false;
     return signature_matches(file.fd, std::uint64_t(st.st_size), want.signature, key.data());
+}
+
+std::string file_sha256(const fs::path& file) {
+    // Never waits on a pipe put in the file's place.
+    const Descriptor in{::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)};
+    struct stat st {};
+    unsigned char digest[crypto_hash_sha256_BYTES];
+    if (in.fd < 0 || ::fstat(in.fd, &st) != 0 || !S_ISREG(st.st_mode) || sodium_init() < 0 ||
+        !hash_to_end(in.fd, digest))
+        return {};
+    return update_signing::to_hex(digest, sizeof digest);
 }
 
 bool list_zip_file(const fs::path& archive, std::vector<ZipEntry>& entries) {

@@ -180,3 +180,5 @@ bool verify_archive(const std::string& bytes, const std::string& sha256_hex, con
 // program's memory whatever its size (see Updater.cpp).
 bool verify_archive_file(const std::filesystem::path& archive, const std::string& sha256_hex,
                          const std::string& signature_hex, const std::array<unsigned char, 32>& key);
+// The lower-case hex SHA-256 of a plain file; empty when it cannot be read.
+std::string file_sha256(const std::filesystem::path& file);
