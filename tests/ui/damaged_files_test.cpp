@@ -38,17 +38,9 @@ const PageStandIn reg_menu{"main-menu", make_page<1>};
 const PageStandIn reg_ready{"ready", make_page<2>};
 
 // The hub itself is not needed: its page starts the levels.
-class HubStub final : public overworld::IOverworld {
+class HubStub final : public QuietHub {
 public:
-    void process(float) override {}
-    void draw() override {}
-    void handle_input_direction(Direction) override {}
     bool handle_input_control(Control::Enum) override { return true; }
-    void debug_key(int) override {}
-    void enter() override {}
-    void level_ended(const LevelResult&) override {}
-    overworld::EntranceInfo* get_entrance_info() override { return &info; }
-    overworld::EntranceInfo info;
 };
 
 constexpr int hub_level = 105;  // starts as soon as the hub selects it

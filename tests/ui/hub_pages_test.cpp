@@ -17,21 +17,14 @@ const PageStandIn reg_update{"update", make_page<0>};
 const PageStandIn reg_menu{"main-menu", make_page<1>};
 const PageStandIn reg_ready{"ready", make_page<2>};
 
-class RecordingHub final : public overworld::IOverworld {
+class RecordingHub final : public QuietHub {
 public:
     std::vector<std::string> calls;
-    void process(float) override {}
-    void draw() override {}
-    void handle_input_direction(Direction d) override { calls.push_back("direction"); }
+    void handle_input_direction(Direction) override { calls.push_back("direction"); }
     bool handle_input_control(Control::Enum c) override {
         calls.push_back("control " + std::to_string(int(c)));
         return true;
     }
-    void debug_key(int) override {}
-    void enter() override {}
-    void level_ended(const LevelResult&) override {}
-    overworld::EntranceInfo* get_entrance_info() override { return &info; }
-    overworld::EntranceInfo info;
 };
 
 class HubPagesTest : public UiTest {

@@ -24,18 +24,10 @@ const PageStandIn reg_pause{"pause", make_page<2>};
 const PageStandIn reg_credits{"credits", make_page<3>};
 
 // Records the levels the playing page reports to the hub.
-class RecordingHub final : public overworld::IOverworld {
+class RecordingHub final : public QuietHub {
 public:
     std::vector<int> ended;  // result flags
-    void process(float) override {}
-    void draw() override {}
-    void handle_input_direction(Direction) override {}
-    bool handle_input_control(Control::Enum) override { return false; }
-    void debug_key(int) override {}
-    void enter() override {}
     void level_ended(const LevelResult& r) override { ended.push_back(r.flags); }
-    overworld::EntranceInfo* get_entrance_info() override { return &info; }
-    overworld::EntranceInfo info;
 };
 
 class PlayPagesTest : public UiTest {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "campaign/Overworld.hpp"
 #include "shell/Controls.hpp"
 #include "shell/notices.hpp"
 #include "tests/engine/quiet_view.hpp"
@@ -161,6 +162,21 @@ inline Key key(KeyCode code, int modifiers = 0) { return Key{modifiers, 0, nullp
 // Starts the root for the case and resets it after: pages, stack, message
 // box and the notices waiting for it never outlive the case (nor the host
 // they point to).
+// The hub's module with nothing behind it, for the pages that start levels
+// from the hub; a test overrides what it watches.
+class QuietHub : public overworld::IOverworld {
+public:
+    void process(float) override {}
+    void draw() override {}
+    void handle_input_direction(Direction) override {}
+    bool handle_input_control(Control::Enum) override { return false; }
+    void debug_key(int) override {}
+    void enter() override {}
+    void level_ended(const LevelResult&) override {}
+    overworld::EntranceInfo* get_entrance_info() override { return &info; }
+    overworld::EntranceInfo info;
+};
+
 class UiTest : public ::testing::Test {
 protected:
     void SetUp() override {

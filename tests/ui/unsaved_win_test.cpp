@@ -27,19 +27,6 @@ namespace fs = std::filesystem;
 const PageStandIn reg_update{"update", make_page<0>};
 const PageStandIn reg_hub{"hub", make_page<1>};
 
-class QuietHub final : public overworld::IOverworld {
-public:
-    void process(float) override {}
-    void draw() override {}
-    void handle_input_direction(Direction) override {}
-    bool handle_input_control(Control::Enum) override { return false; }
-    void debug_key(int) override {}
-    void enter() override {}
-    void level_ended(const LevelResult&) override {}
-    overworld::EntranceInfo* get_entrance_info() override { return &info; }
-    overworld::EntranceInfo info;
-};
-
 // While it lives, no file of this process may grow: every write fails
 // (even for root), as on a full disk, and the file it was to replace stays.
 class NoRoomScope {
