@@ -14,6 +14,7 @@
 #include "engine/SaveState.hpp"
 #include "shell/files.hpp"
 #include "shell/log.hpp"
+#include "shell/notices.hpp"
 #include "shell/system.hpp"
 
 namespace qar {
@@ -197,6 +198,8 @@ void Game::process(float) {
 int Game::get_level_number() const { return level_.kind() == Level::BuiltIn ? level_.number() : 0; }
 
 void Game::win(bool unrecorded) {
+    // Progress a win could not keep is told at each win, though told before.
+    const NoticeOccasion a_win;
     std::uint16_t flags = LevelResult::Won;
     if (unrecorded) flags |= LevelResult::Unrecorded;
     if (hardball_kind() && MapUtils::has(map_, hardball_kind())) flags |= LevelResult::Hardball;
@@ -205,6 +208,7 @@ void Game::win(bool unrecorded) {
 }
 
 void Game::warp() {
+    const NoticeOccasion a_win;
     achievements::get("find_wormhole");
     end(LevelResult::Wormhole | LevelResult::Won);
 }
@@ -286,7 +290,7 @@ void Game::save_replay(bool won, GridRef last) {
     file.records.append(replay);
     keep_damaged_replay_aside(system::get_replay_path());
     // The record of a win the player would miss: a failed write is told.
-    write_players_file(system::get_replay_path(), replay_file_bytes(file));
+    write_players_file(system::get_replay_path(), replay_file_bytes(file), "This level's replay is not saved.");
     no_player_ = map_->player == nullptr;
 
     if (level_.kind() != Level::Own && level_.kind() != Level::Edit) return;
@@ -307,7 +311,7 @@ void Game::save_replay(bool won, GridRef last) {
                 // no readable proof: the loss is written
             }
         }
-        write_players_file(proof, replay_file_bytes(file));
+        write_players_file(proof, replay_file_bytes(file), "This level's proof is not saved.");
     } catch (const std::exception& e) {
         log << "[ERROR] " << e.what() << "\n";
     }

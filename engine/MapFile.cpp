@@ -130,7 +130,7 @@ bool write_map_file(const std::filesystem::path& path, Map* map) {
         log << "[ERROR] Could not write " << path << ": " << e.what() << "\n";
         return false;
     }
-    return write_players_file(path, bytes);
+    return write_players_file(path, bytes, "Your level is not saved.");
 }
 
 void save_map(std::ostream& os, Map* map) {

@@ -94,7 +94,7 @@ bool SaveState::append(Map* map, const Replay& recent) const {
     out << header;
     write_i32(out, static_cast<std::int32_t>(snapshot.size()));
     out << snapshot << combined;
-    return write_players_file(path_, out.str());
+    return write_players_file(path_, out.str(), "This save point is not saved.");
 }
 
 void SaveState::clear() const {

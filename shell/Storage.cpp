@@ -173,8 +173,9 @@ void SecretStorage::save() const {
         put_short_string(out, key);
         put_short_string(out, value);
     }
-    // The campaign's progress: a win that cannot be kept is told, not only logged.
-    write_players_file(path_(), out);
+    // The campaign's progress: a win that cannot be kept is told at that
+    // win, not only logged, though the same loss was told before.
+    write_players_file(path_(), out, "Your progress is not saved.", Telling::OncePerOccasion);
 }
 
 std::string generate_random_name(int n) {

@@ -50,7 +50,8 @@ public:
     // entries before the damage are taken, and the log says what was kept.
     void load();
     // Rewrites the whole file, unless the store is kept in memory. A file
-    // that cannot be written is told to the player (once for each cause).
+    // that cannot be written is told to the player as their progress lost,
+    // once for each cause and again at each occasion (a win).
     void save() const;
     // While kept in memory, save() writes nothing: the benchmarks time the
     // rules of a game, not the disk it would save on.

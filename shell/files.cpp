@@ -78,14 +78,15 @@ int write_whole(const fs::path& path, std::string_view bytes) {
 
 bool write_file_whole(const fs::path& path, std::string_view bytes) { return write_whole(path, bytes) == 0; }
 
-bool write_players_file(const fs::path& path, std::string_view bytes) {
+bool write_players_file(const fs::path& path, std::string_view bytes, std::string_view lost, Telling telling) {
     const int err = write_whole(path, bytes);
     if (err == 0) return true;
     const fs::path dir = path.parent_path();
     // A folder that cannot be made is told of by itself.
     if (make_user_folder(dir))
         tell_player("The game could not save in its folder \"" + dir.filename().string() + "\" (" +
-                    std::strerror(err) + "). What belongs there is not saved.");
+                        std::strerror(err) + "). " + std::string(lost),
+                    telling);
     return false;
 }
 

@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "shell/notices.hpp"
+
 namespace qar {
 
 // Returns false after logging "[ERROR] ..." when the file could not be
@@ -17,9 +19,12 @@ namespace qar {
 bool write_file_whole(const std::filesystem::path& path, std::string_view bytes);
 
 // As write_file_whole, for what the player made and would miss unsaved
-// (their levels, proofs, save points): when it cannot be written, they are
-// told in words, once for each folder and cause.
-bool write_players_file(const std::filesystem::path& path, std::string_view bytes);
+// (their progress, levels, proofs, save points): when it cannot be written,
+// they are told in words that end with `lost`, what the file holds in their
+// words ("Your progress is not saved."), once for each folder and cause or
+// as `telling` says.
+bool write_players_file(const std::filesystem::path& path, std::string_view bytes, std::string_view lost,
+                        Telling telling = Telling::OncePerRun);
 
 // No user file the game writes comes near this; anything larger is damage.
 inline constexpr std::uintmax_t max_user_file_size = 32u << 20;

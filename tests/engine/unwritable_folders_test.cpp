@@ -32,9 +32,9 @@ std::string own_level_bytes(const std::string& identity) {
     return save_map_bytes(map.get());
 }
 
-std::string saved_in(const char* folder) {
-    return std::string("The game could not save in its folder \"") + folder +
-           "\" (Permission denied). What belongs there is not saved.";
+// Each writer says what is lost in the player's words.
+std::string saved_in(const char* folder, const char* lost) {
+    return std::string("The game could not save in its folder \"") + folder + "\" (Permission denied). " + lost;
 }
 
 class UnwritableFolderTest : public ::testing::Test {
@@ -86,8 +86,8 @@ TEST_F(UnwritableFolderTest, WhatIsNotSavedIsToldOnce) {
         std::function<void()> write;
         std::vector<std::string> told;
     } cases[] = {
-        {"Proofs", "MINE", [&] { play(); }, {saved_in("Proofs")}},
-        {"Save States", "SI1", [&] { play(); }, {saved_in("Save States")}},
+        {"Proofs", "MINE", [&] { play(); }, {saved_in("Proofs", "This level's proof is not saved.")}},
+        {"Save States", "SI1", [&] { play(); }, {saved_in("Save States", "This save point is not saved.")}},
         {"Levels", "MINE",
          [&] {
              // My Levels lists the folder, then the player makes a level.
@@ -99,7 +99,7 @@ TEST_F(UnwritableFolderTest, WhatIsNotSavedIsToldOnce) {
              LocalLevel::create(map.get());
          },
          {"The game could not read its folder \"Levels\" (Permission denied). The levels in it are not listed.",
-          saved_in("Levels")}},
+          saved_in("Levels", "Your level is not saved.")}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.folder);

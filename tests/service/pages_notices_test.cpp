@@ -106,7 +106,7 @@ TEST_F(NoticesTest, AWinWhoseProofIsNotSavedIsToldOverTheLevelPageUntilRead) {
     run(0.1f);
     ASSERT_TRUE(root().message.is_visible());
     EXPECT_STREQ(root().message.msg_text,
-                 "The game could not save in its folder \"Proofs\" (Permission denied). What belongs there is not "
+                 "The game could not save in its folder \"Proofs\" (Permission denied). This level's proof is not "
                  "saved.");
     EXPECT_TRUE(box_drawn());
     // Long enough to read, whatever the keys.

@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "plain_user.hpp"
 #include "shell/Storage.hpp"
@@ -145,6 +147,48 @@ TEST_F(Files, AFolderThatCannotBeMadeIsToldToThePlayerOnce) {
     EXPECT_EQ(notice.rfind("The game could not make its folder \"Proofs\"", 0), 0u) << notice;
     EXPECT_FALSE(qar::next_player_notice(notice)) << notice;
     EXPECT_NE(log_text().find("Told the player: The game could not make its folder \"Dromquilex\""), std::string::npos);
+}
+
+// A file of the player's that cannot be written is told in its writer's
+// words: once in the run, or again in each occasion (a win) when the writer
+// asks, once within it; a text still waiting to be shown never twice.
+TEST_F(Files, WhatAFileThatCannotBeWrittenHeldIsToldAsOftenAsItsWriterAsks) {
+    const fs::path path = dir() / std::string(300, 'x');  // a name too long for any write
+    const std::string level = "Your level is not saved.", progress = "Your progress is not saved.";
+    auto write = [&](const std::string& lost, qar::Telling telling) {
+        EXPECT_FALSE(qar::write_players_file(path, "bytes", lost, telling));
+    };
+    auto told = [&] {
+        std::vector<std::string> texts;
+        for (std::string text; qar::next_player_notice(text);) texts.push_back(text);
+        return texts;
+    };
+    auto notice = [&](const std::string& lost) {
+        return "The game could not save in its folder \"" + dir().filename().string() + "\" (File name too long). " +
+               lost;
+    };
+    using Texts = std::vector<std::string>;
+    {
+        qar::NoticeOccasion win;
+        write(progress, qar::Telling::OncePerOccasion);
+    }
+    write(progress, qar::Telling::OncePerOccasion);  // still waiting to be shown
+    EXPECT_EQ(told(), Texts{notice(progress)});
+    for (int i = 0; i < 2; ++i) {
+        write(level, qar::Telling::OncePerRun);
+        write(progress, qar::Telling::OncePerOccasion);  // told before, outside an occasion
+    }
+    EXPECT_EQ(told(), Texts{notice(level)});
+    for (int wins = 0; wins < 2; ++wins) {
+        qar::NoticeOccasion win;
+        for (int i = 0; i < 2; ++i) {
+            qar::NoticeOccasion within;  // part of the win
+            write(level, qar::Telling::OncePerRun);
+            write(progress, qar::Telling::OncePerOccasion);
+            EXPECT_EQ(told(), i == 0 ? Texts{notice(progress)} : Texts{}) << "win " << wins << ", write " << i;
+        }
+    }
+    EXPECT_NE(log_text().find("Told the player: " + notice(progress)), std::string::npos);
 }
 
 // A store the game may not read (mode 000) is one the player can mend: it is

@@ -1,6 +1,7 @@
 // A campaign win the game cannot write (every write fails, as on a full
-// disk): the progress and the replay are lost, and the player is told so
-// once in the message box, however often it happens.
+// disk): the progress and the replay are lost, and the message box says
+// which. The lost progress is told at every win, once in it, though a walk
+// in the hub told the same loss before.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
@@ -9,14 +10,17 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "campaign/GameProgress.hpp"
 #include "campaign/Overworld.hpp"
+#include "campaign/OverworldModule.hpp"
 #include "campaign_scope.hpp"
 #include "engine/Game.hpp"
 #include "engine/Input.hpp"
 #include "shell/Storage.hpp"
 #include "shell/system.hpp"
+#include "tests/campaign/hub_world.hpp"
 #include "ui_fixture.hpp"
 
 namespace qar::test {
@@ -94,6 +98,38 @@ protected:
         run(120);  // back on the hub
         ASSERT_EQ(root().stack.back(), "hub");
     }
+    // The real hub's module over a small scene: the ship walks from the
+    // marker of level 1 and back, and stores its place as it arrives.
+    void walk_in_hub() {
+        overworld::Overworld walk;
+        walk.game_level = [] { return 0; };
+        walk.read_entry = [bytes = hubfix::as_string(hubfix::small_hub().bytes())](int entry) {
+            return entry == overworld::Overworld::scene_entry ? bytes : std::string();
+        };
+        walk.process(0);
+        for (Direction d : {Direction::left, Direction::right}) {
+            ASSERT_TRUE(walk.walk(d));
+            for (int t = 0; t < 300 && walk.travelling(); ++t) walk.process(0.01f);
+        }
+        ASSERT_EQ(walk.level, 1);
+    }
+    // The texts the message box shows, one after another, each read to the
+    // end and closed by a key.
+    std::vector<std::string> told() {
+        std::vector<std::string> texts;
+        Message& box = root().message;
+        for (run(1); box.is_visible(); run(1)) {
+            texts.push_back(box.msg_text);
+            run(60 * 10);
+            EXPECT_TRUE(box.done);
+            EXPECT_TRUE(GUI::inject_key_down(key(KeyCodes::Space)));
+            GUI::inject_key_up(key(KeyCodes::Space));
+        }
+        return texts;
+    }
+    std::string not_saved(const std::string& lost) const {
+        return "The game could not save in its folder \"" + user.filename().string() + "\" (File too large). " + lost;
+    }
 
     const fs::path user = system::get_user_dir();
     test::CampaignScope campaign;  // made before the game
@@ -102,7 +138,7 @@ protected:
     overworld::IOverworld* saved_hub = nullptr;
 };
 
-TEST_F(UnsavedWinTest, AWinThatCannotBeWrittenIsToldOnce) {
+TEST_F(UnsavedWinTest, AWinThatCannotBeWrittenTellsWhatItLost) {
     g_progress.set("LastLevel", 1);
     g_progress.save();
     const std::string progress = read_bytes(user / "Progress");
@@ -110,24 +146,30 @@ TEST_F(UnsavedWinTest, AWinThatCannotBeWrittenIsToldOnce) {
     {
         NoRoomScope full;
         win_level_2();
-        Message& box = root().message;
-        ASSERT_TRUE(box.is_visible());
-        EXPECT_STREQ(box.msg_text, ("The game could not save in its folder \"" + user.filename().string() +
-                                    "\" (File too large). What belongs there is not saved.")
-                                       .c_str());
-        // Read to the end, then closed by a key.
-        run(60 * 10);
-        ASSERT_TRUE(box.done);
-        EXPECT_TRUE(GUI::inject_key_down(key(KeyCodes::Space)));
-        EXPECT_FALSE(box.is_visible());
-        // The next win is lost the same way, and not told again.
-        win_level_2();
-        EXPECT_FALSE(box.is_visible());
+        EXPECT_EQ(told(), (std::vector<std::string>{not_saved("Your progress is not saved."),
+                                                    not_saved("This level's replay is not saved.")}));
     }
     EXPECT_EQ(read_bytes(user / "Progress"), progress);
     EXPECT_EQ(read_bytes(system::get_replay_path()), replay);
     std::string notice;
     EXPECT_FALSE(next_player_notice(notice)) << notice;
+}
+
+// The disk fills while the player walks in the hub: that loss is told then,
+// and again at each win, once in it; further walks tell nothing new.
+TEST_F(UnsavedWinTest, EveryWinIsToldThoughAWalkInTheHubToldTheLossFirst) {
+    g_progress.set("LastLevel", 1);
+    g_progress.save();
+    NoRoomScope full;
+    walk_in_hub();
+    EXPECT_EQ(told(), std::vector<std::string>{not_saved("Your progress is not saved.")});
+    win_level_2();
+    EXPECT_EQ(told(), (std::vector<std::string>{not_saved("Your progress is not saved."),
+                                                not_saved("This level's replay is not saved.")}));
+    win_level_2();
+    EXPECT_EQ(told(), std::vector<std::string>{not_saved("Your progress is not saved.")});
+    walk_in_hub();
+    EXPECT_EQ(told(), std::vector<std::string>{});
 }
 
 }  // namespace
