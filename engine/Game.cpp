@@ -208,7 +208,6 @@ void Game::win(bool unrecorded) {
 }
 
 void Game::warp() {
-    const NoticeOccasion a_win;
     achievements::get("find_wormhole");
     end(LevelResult::Wormhole | LevelResult::Won);
 }

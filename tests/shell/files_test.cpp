@@ -168,11 +168,11 @@ TEST_F(Files, WhatAFileThatCannotBeWrittenHeldIsToldAsOftenAsItsWriterAsks) {
                lost;
     };
     using Texts = std::vector<std::string>;
+    write(progress, qar::Telling::OncePerOccasion);
     {
         qar::NoticeOccasion win;
-        write(progress, qar::Telling::OncePerOccasion);
+        write(progress, qar::Telling::OncePerOccasion);  // still waiting to be shown
     }
-    write(progress, qar::Telling::OncePerOccasion);  // still waiting to be shown
     EXPECT_EQ(told(), Texts{notice(progress)});
     for (int i = 0; i < 2; ++i) {
         write(level, qar::Telling::OncePerRun);
