@@ -124,6 +124,10 @@ protected:
             EXPECT_TRUE(box.done);
             EXPECT_TRUE(GUI::inject_key_down(key(KeyCodes::Space)));
             GUI::inject_key_up(key(KeyCodes::Space));
+            if (box.is_visible()) {
+                ADD_FAILURE() << "not closed by a key: " << texts.back();
+                break;
+            }
         }
         return texts;
     }
