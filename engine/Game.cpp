@@ -3,6 +3,7 @@
 #include <exception>
 #include <sstream>
 #include <string>
+#include <string_view>
 
 #include "engine/Archetype.hpp"
 #include "engine/Entity.hpp"
@@ -295,8 +296,9 @@ void Game::save_replay(bool won, GridRef last) {
     if (level_.kind() != Level::Own && level_.kind() != Level::Edit) return;
     try {
         const std::filesystem::path proof = proof_path();
+        constexpr std::string_view proof_lost = "This level's proof is not saved.";
         log << "Save proof " << proof << "\n";
-        if (!make_user_folder(proof.parent_path())) return;
+        if (!make_user_folder(proof.parent_path(), proof_lost)) return;
         // A proof that does not read may still be the player's only win.
         keep_damaged_replay_aside(proof);
         if (!won) {
@@ -310,7 +312,7 @@ void Game::save_replay(bool won, GridRef last) {
                 // no readable proof: the loss is written
             }
         }
-        write_players_file(proof, replay_file_bytes(file), "This level's proof is not saved.");
+        write_players_file(proof, replay_file_bytes(file), proof_lost);
     } catch (const std::exception& e) {
         log << "[ERROR] " << e.what() << "\n";
     }

@@ -82,8 +82,8 @@ bool write_players_file(const fs::path& path, std::string_view bytes, std::strin
     const int err = write_whole(path, bytes);
     if (err == 0) return true;
     const fs::path dir = path.parent_path();
-    // A folder that cannot be made is told of by itself.
-    if (make_user_folder(dir))
+    // A folder that cannot be made is told of in its place, in the same words.
+    if (make_user_folder(dir, lost, telling))
         tell_player("The game could not save in its folder \"" + dir.filename().string() + "\" (" +
                         std::strerror(err) + "). " + std::string(lost),
                     telling);
@@ -154,7 +154,7 @@ fs::path set_aside(const fs::path& path, std::string_view why) {
     return {};
 }
 
-bool make_user_folder(const fs::path& dir) {
+bool make_user_folder(const fs::path& dir, std::string_view lost, Telling telling) {
     std::error_code ec;
     if (fs::is_directory(dir, ec)) return true;
     if (fs::exists(fs::symlink_status(dir, ec))) set_aside(dir, "a file where a folder should be");
@@ -162,7 +162,8 @@ bool make_user_folder(const fs::path& dir) {
     std::error_code made;
     if (fs::is_directory(dir, made)) return true;
     tell_player("The game could not make its folder \"" + dir.filename().string() + "\" (" +
-                (ec ? ec.message() : std::string("not a folder")) + "). What belongs there is not saved.");
+                    (ec ? ec.message() : std::string("not a folder")) + "). " + std::string(lost),
+                telling);
     return false;
 }
 

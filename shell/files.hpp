@@ -52,8 +52,11 @@ std::filesystem::path set_aside(const std::filesystem::path& path, std::string_v
 // Makes a folder of the player's (and the folders above it) when missing. A
 // file in its place is damage like any other: kept aside, and the folder
 // made. When the folder still cannot be made, the player is told in words
-// and false is returned: the caller goes on without it.
-bool make_user_folder(const std::filesystem::path& dir);
+// that end with `lost` (as write_players_file) and false is returned: the
+// caller goes on without it.
+bool make_user_folder(const std::filesystem::path& dir,
+                      std::string_view lost = "What belongs there is not saved.",
+                      Telling telling = Telling::OncePerRun);
 
 // Reads a text file that the game writes line by line. A missing file
 // reads as empty, and so does an empty one (the game writes an empty store).

@@ -149,6 +149,24 @@ TEST_F(Files, AFolderThatCannotBeMadeIsToldToThePlayerOnce) {
     EXPECT_NE(log_text().find("Told the player: The game could not make its folder \"Dromquilex\""), std::string::npos);
 }
 
+// A file of the player's whose folder cannot be made is told as that
+// folder, ending with what the file held, as often as its writer asks.
+TEST_F(Files, AFileWhoseFolderCannotBeMadeSaysWhatItHeld) {
+    write_file(dir() / "blocked", "");
+    const fs::path folder = dir() / "blocked" / "Proofs";
+    const std::string made = "The game could not make its folder \"Proofs\" (Not a directory). ";
+    const std::string proof = "This level's proof is not saved.", progress = "Your progress is not saved.";
+    using Texts = std::vector<std::string>;
+    for (int wins = 0; wins < 2; ++wins) {
+        qar::NoticeOccasion win;
+        EXPECT_FALSE(qar::write_players_file(folder / "MINE", "proof", proof));
+        EXPECT_FALSE(qar::write_players_file(folder / "Progress", "progress", progress, qar::Telling::OncePerOccasion));
+        Texts told;
+        for (std::string text; qar::next_player_notice(text);) told.push_back(text);
+        EXPECT_EQ(told, (wins == 0 ? Texts{made + proof, made + progress} : Texts{made + progress})) << "win " << wins;
+    }
+}
+
 // A file of the player's that cannot be written is told in its writer's
 // words: once in the run, or again in each occasion (a win) when the writer
 // asks, once within it; a text still waiting to be shown never twice.
