@@ -129,9 +129,10 @@ void UpdatePage::ui() {
         break;
     case 4:
         if (draw) {
+            // Only a failed install returns, as a failure of the update
+            // (state 6) that the next frame tells in words: the player goes
+            // on from there.
             updater->install_and_restart_noreturn(install_system);
-            // Only a failed install returns; the old copy is back in place.
-            replace("login");
         }
         break;
     case 5:

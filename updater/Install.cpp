@@ -1,9 +1,12 @@
 // The installer: the new copy is put together beside the installed one, on
-// its file system, and only then swapped in by renames. Whatever state a
-// kill or a power cut leaves, the install folder holds a whole copy, and the
-// start-up step below leaves the program that runs matching it.
+// its file system, and only then swapped in. Before each step that a kill or
+// a power cut could leave half done, a journal beside the install folder
+// says what the install is doing and names every path it made; the next
+// start finishes or undoes exactly that, and touches nothing else.
 #include <fcntl.h>
 #include <stdio.h>  // renameat2
+#include <stdlib.h>
+#include <sys/stat.h>
 #include <syslog.h>
 #include <unistd.h>
 #include <linux/close_range.h>
@@ -13,32 +16,31 @@
 #include <cstring>
 #include <system_error>
 
+#include "updater/InstallJournal.hpp"
 #include "updater/Updater.hpp"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// Where the new copy of `path` is put together: ".<name>.new" beside it.
-// After the swap the old copy lies there until it is removed.
-fs::path staging_path(const fs::path& path) {
-    std::string name = ".";
-    name += path.filename().string();
-    name += ".new";
-    return path.parent_path() / name;
-}
-
 void reach(const UpdateSystem& system, const char* step) {
     if (system.step) system.step(step);
 }
 
 std::error_code last_error() { return {errno, std::generic_category()}; }
+std::error_code error(int err) { return {err, std::generic_category()}; }
 
-// Swaps two paths in one step: neither is ever missing or half there. A file
-// system that cannot do it gets no install.
-std::error_code exchange(const fs::path& a, const fs::path& b) {
-    if (::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) != 0) return last_error();
-    return {};
+// Swaps two paths in one step: neither is ever missing or half there.
+int exchange(const UpdateSystem& system, const fs::path& a, const fs::path& b) {
+    if (system.exchange) return system.exchange(a, b);
+    return ::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) == 0 ? 0 : errno;
+}
+
+// FAT, exFAT, NFS and most FUSE file systems cannot swap two paths.
+bool cannot_exchange(int err) { return err == EINVAL || err == ENOSYS || err == ENOTSUP || err == EOPNOTSUPP; }
+
+void rename_or_throw(const fs::path& from, const fs::path& to) {
+    if (::rename(from.c_str(), to.c_str()) != 0) throw fs::filesystem_error("Could not rename", from, to, last_error());
 }
 
 // Writes what the file system holding `path` has cached to its disk: the
@@ -48,7 +50,79 @@ void flush(const fs::path& path) {
     if (fd < 0) throw fs::filesystem_error("Could not open", path, last_error());
     const int synced = ::syncfs(fd) == 0 ? 0 : errno;
     ::close(fd);
-    if (synced) throw fs::filesystem_error("Could not write to the disk", path, std::error_code(synced, std::generic_category()));
+    if (synced) throw fs::filesystem_error("Could not write to the disk", path, error(synced));
+}
+
+// The inode of a folder (not a link to one); 0 when there is none.
+std::uint64_t folder_id(const fs::path& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return 0;
+    return std::uint64_t(st.st_ino);
+}
+
+bool is_there(const fs::path& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+// The fresh names the install makes beside `path`: ".<name><kind>XXXXXX".
+std::string own_prefix(const fs::path& path, const char* kind) { return "." + path.filename().string() + kind; }
+constexpr const char* area_kind = ".update-";
+constexpr const char* program_kind = ".new-";
+
+// True when `made` is a name of that kind beside `path`: a journal that
+// names anything else is not one the install wrote.
+bool is_own_name(const fs::path& made, const fs::path& path, const char* kind) {
+    const std::string prefix = own_prefix(path, kind), name = made.filename().string();
+    return made.parent_path() == path.parent_path() && name.size() == prefix.size() + 6 && name.rfind(prefix, 0) == 0;
+}
+
+fs::path make_area(const fs::path& target) {
+    std::string name = (target.parent_path() / (own_prefix(target, area_kind) + "XXXXXX")).string();
+    if (!::mkdtemp(name.data()))
+        throw fs::filesystem_error("Could not make a folder beside the install folder", target.parent_path(), last_error());
+    return name;
+}
+
+struct File {
+    int fd = -1;
+    File() = default;
+    explicit File(int fd) : fd(fd) {}
+    File(const File&) = delete;
+    File& operator=(const File&) = delete;
+    ~File() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+// The staged program: a fresh file beside the program, left open to be filled.
+fs::path make_staged_program(const fs::path& program, File& file) {
+    std::string name = (program.parent_path() / (own_prefix(program, program_kind) + "XXXXXX")).string();
+    file.fd = ::mkostemp(name.data(), O_CLOEXEC);
+    if (file.fd < 0) throw fs::filesystem_error("Could not make a file beside the program", program, last_error());
+    return name;
+}
+
+void fill_program(const File& to, const fs::path& from) {
+    const File in{::open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC)};
+    struct stat st {};
+    if (in.fd < 0 || ::fstat(in.fd, &st) != 0) throw fs::filesystem_error("Could not read", from, last_error());
+    std::string chunk(64 << 10, '\0');
+    for (;;) {
+        ssize_t n = ::read(in.fd, chunk.data(), chunk.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) throw fs::filesystem_error("Could not read", from, last_error());
+        if (n == 0) break;
+        for (const char* p = chunk.data(); n > 0;) {
+            const ssize_t w = ::write(to.fd, p, std::size_t(n));
+            if (w < 0 && errno == EINTR) continue;
+            if (w <= 0) throw fs::filesystem_error("Could not write the program", from, w < 0 ? last_error() : error(EIO));
+            p += w;
+            n -= w;
+        }
+    }
+    if (::fchmod(to.fd, st.st_mode & 07777) != 0 || ::fsync(to.fd) != 0)
+        throw fs::filesystem_error("Could not write the program", from, last_error());
 }
 
 // A copy of the unpacked update on another file system: folders and plain
@@ -71,20 +145,24 @@ void copy_tree(const fs::path& from, const fs::path& to, const UpdateSystem& sys
 // Puts the whole new copy at `staged`: a rename on the same file system,
 // a copy across.
 void stage_folder(const fs::path& extracted, const fs::path& staged, const UpdateSystem& system) {
-    fs::remove_all(staged);
     std::error_code ec;
     fs::rename(extracted, staged, ec);
     if (ec == std::errc::cross_device_link)
         copy_tree(extracted, staged, system);
     else if (ec)
         throw fs::filesystem_error("Could not move the update beside the install folder", extracted, staged, ec);
-    flush(staged);
 }
 
-void stage_program(const fs::path& from, const fs::path& staged) {
-    fs::copy_file(from, staged, fs::copy_options::overwrite_existing);
-    fs::permissions(staged, fs::status(from).permissions());
-    flush(staged);
+// Whether the file system can swap: tried on two folders of the install's own.
+bool can_exchange(const UpdateSystem& system, const fs::path& area, const fs::path& staged) {
+    const fs::path probe = area / "probe";
+    if (::mkdir(probe.c_str(), 0700) != 0) throw fs::filesystem_error("Could not make", probe, last_error());
+    int err = exchange(system, staged, probe);
+    if (err == 0 && (err = exchange(system, staged, probe)) != 0)
+        throw fs::filesystem_error("Could not swap back", staged, probe, error(err));
+    ::rmdir(probe.c_str());
+    if (err != 0 && !cannot_exchange(err)) throw fs::filesystem_error("Could not swap", staged, probe, error(err));
+    return err == 0;
 }
 
 bool is_inside(const fs::path& file, const fs::path& folder) {
@@ -94,57 +172,105 @@ bool is_inside(const fs::path& file, const fs::path& folder) {
     return end == d.end();
 }
 
-// Both are plain files with the same bytes.
-bool same_bytes(const fs::path& a, const fs::path& b) {
-    const std::string digest = file_sha256(a);
-    return !digest.empty() && digest == file_sha256(b);
+// Removes what the journal names as the install's own, then the journal.
+void remove_made(const InstallJournal& j, const fs::path& file) {
+    std::error_code ec;
+    fs::remove_all(j.area, ec);
+    if (!j.staged_program.empty()) fs::remove(j.staged_program, ec);
+    fs::remove(file, ec);
+}
+
+std::string plain_reason(const std::exception& e) {
+    if (const auto* f = dynamic_cast<const fs::filesystem_error*>(&e)) return f->code().message();
+    return e.what();
 }
 
 }  // namespace
 
-void Install(const fs::path& extracted, const fs::path& target, const fs::path& program, const UpdateSystem& system) {
+std::string Install(const fs::path& extracted, const fs::path& target, const fs::path& program,
+                    const UpdateSystem& system) {
     const bool outside = !program.empty() && !is_inside(program, target);
-    const fs::path staged = staging_path(target);
-    const fs::path staged_program = outside ? staging_path(program) : fs::path();
-    bool swapped = false;
+    const fs::path file = install_journal_path(target);
+    InstallJournal j;
+    j.step = "stage";
+    j.folder = target;
+    if (outside) j.program = program;
+    fs::path staged, aside;
+    File staged_program;
+    bool journaled = false, exchanged = false, moved_aside = false, placed = false;
     try {
+        j.area = make_area(target);
+        staged = j.area / target.filename();
+        aside = j.area / "old";
+        if (outside) j.staged_program = make_staged_program(program, staged_program);
+        write_install_journal(file, j);
+        journaled = true;
         reach(system, "stage");
         stage_folder(extracted, staged, system);
+        flush(staged);
         if (outside) {
             reach(system, "stage program");
-            stage_program(staged / g_update_program, staged_program);
+            fill_program(staged_program, staged / g_update_program);
         }
+        j.exchange = can_exchange(system, j.area, staged);
+        j.staged_id = folder_id(staged);
+        j.old_id = folder_id(target);
+        if (!j.staged_id || !j.old_id)
+            throw fs::filesystem_error("Not a folder", j.old_id ? staged : target, error(ENOTDIR));
+        j.step = "swap";
+        write_install_journal(file, j);
         reach(system, "swap");
-        if (const std::error_code ec = exchange(staged, target))
-            throw fs::filesystem_error("Could not swap the update into place", staged, target, ec);
-        swapped = true;
-        flush(target);
+        if (j.exchange) {
+            if (const int err = exchange(system, staged, target))
+                throw fs::filesystem_error("Could not swap the update into place", staged, target, error(err));
+            exchanged = true;
+        } else {
+            // No program to start between these two renames when it lies in
+            // the folder: nothing else is done between them.
+            rename_or_throw(target, aside);
+            moved_aside = true;
+            reach(system, "place");
+            rename_or_throw(staged, target);
+            placed = true;
+        }
+        if (const std::error_code ec = sync_folder(target.parent_path()))
+            system.log(LOG_ERR, "Updater: Could not write " + target.parent_path().string() + " to the disk: " + ec.message());
         if (outside) {
-            // Until this rename the program is the old one and the folder the
-            // new: a kill here is undone at the next start.
             reach(system, "replace program");
-            fs::rename(staged_program, program);
+            rename_or_throw(j.staged_program, program);
         }
     } catch (const std::exception& e) {
-        std::error_code ec;
-        // Once swapped, the old copy lies at `staged`. When it cannot go back
-        // it stays there for the next start to put back.
-        if (!swapped || !exchange(staged, target)) fs::remove_all(staged, ec);
-        if (outside) fs::remove(staged_program, ec);
         system.log(LOG_ERR, std::string("Updater: Install failed: ") + e.what());
-        return;
+        const std::string reason = "The update could not be installed (" + plain_reason(e) + ")";
+        int undo = 0;
+        if (exchanged)
+            undo = exchange(system, staged, target);
+        else {
+            if (placed && ::rename(target.c_str(), staged.c_str()) != 0) undo = errno;
+            if (!undo && moved_aside && ::rename(aside.c_str(), target.c_str()) != 0) undo = errno;
+        }
+        if (undo) {
+            // The journal still says the new copy goes in: the next start does it.
+            system.log(LOG_ERR, "Updater: Could not put the old copy back: " + error(undo).message());
+            return reason + "; the next start finishes it.";
+        }
+        if (journaled) {
+            remove_made(j, file);
+        } else {
+            std::error_code ec;
+            if (!j.area.empty()) fs::remove_all(j.area, ec);
+            if (!j.staged_program.empty()) fs::remove(j.staged_program, ec);
+        }
+        return reason + ".";
     }
     // The new copy is in place: what is left cannot undo it.
     std::error_code ec;
     if (outside) {
-        try {
-            flush(program);
-        } catch (const std::exception& e) {
-            system.log(LOG_ERR, std::string("Updater: ") + e.what());
-        }
+        if ((ec = sync_folder(program.parent_path())))
+            system.log(LOG_ERR, "Updater: Could not write " + program.parent_path().string() + " to the disk: " + ec.message());
     }
     reach(system, "remove old");
-    fs::remove_all(staged, ec);
+    remove_made(j, file);
     fs::remove_all(extracted, ec);            // the unpacked copy, when it was copied across
     fs::remove(extracted.parent_path(), ec);  // only when empty
 
@@ -160,26 +286,61 @@ void Install(const fs::path& extracted, const fs::path& target, const fs::path& 
     const int err = errno;
     system.log(LOG_ERR, std::string("Updater: Failed to restart: failed to launch extracted app: ") + std::strerror(err));
     system.exit(1);
+    return "The update was installed, but the game could not be started again (" + std::string(std::strerror(err)) + ").";
 }
 
-std::string finish_interrupted_install(const fs::path& app_dir, const fs::path& program) {
-    const fs::path staged = staging_path(app_dir);
-    const bool outside = !program.empty() && !is_inside(program, app_dir);
-    const fs::path staged_program = outside ? staging_path(program) : fs::path();
+namespace {
+
+// Where the journal of the install that `app_dir` and `program` belong to
+// lies. In a bin/ + share/ install whose two renames were cut between, the
+// data folder is missing and the program's own folder stands in for it: its
+// journal lies beside share/<program's name>.
+fs::path find_journal(const fs::path& app_dir, const fs::path& program) {
+    const fs::path file = install_journal_path(app_dir);
+    if (is_there(file) || program.parent_path() != app_dir || program.parent_path().filename() != "bin") return file;
+    return install_journal_path(program.parent_path().parent_path() / "share" / program.filename());
+}
+
+bool same_path(const fs::path& a, const fs::path& b) {
     std::error_code ec;
-    const bool folder_left = fs::exists(fs::symlink_status(staged, ec));
-    const bool program_left = outside && fs::exists(fs::symlink_status(staged_program, ec));
-    if (!folder_left && !program_left) return {};
-    std::string what = "Updater: An install was cut short";
-    // Swapped, but the program outside the folder was not replaced: the old
-    // copy, which matches the program that runs, goes back.
-    if (folder_left && outside && !same_bytes(program, app_dir / g_update_program) &&
-        same_bytes(program, staged / g_update_program)) {
-        if (const std::error_code failed = exchange(staged, app_dir))
-            return what + "; could not put the old copy back: " + failed.message();
-        what += "; the old copy is back";
+    return fs::weakly_canonical(a, ec) == fs::weakly_canonical(b, ec);
+}
+
+}  // namespace
+
+std::string finish_interrupted_install(const fs::path& app_dir, const fs::path& program) {
+    const fs::path file = find_journal(app_dir, program);
+    InstallJournal j;
+    std::string problem;
+    const JournalRead read = read_install_journal(file, j, problem);
+    if (read == JournalRead::None) return {};
+    const std::string what = "Updater: An install was cut short (" + file.string() + ")";
+    if (read == JournalRead::Bad) return what + "; its journal is " + problem + ": nothing is touched";
+    // Only a journal of this install, naming only what an install makes.
+    if (install_journal_path(j.folder) != file || !is_own_name(j.area, j.folder, area_kind) ||
+        (j.program.empty() ? !is_inside(program, j.folder)
+                           : !same_path(j.program, program) || !is_own_name(j.staged_program, j.program, program_kind)))
+        return what + "; its journal is not this install's: nothing is touched";
+    const fs::path staged = j.area / j.folder.filename(), aside = j.area / "old";
+    bool forward = false;
+    if (j.step == "swap" && j.exchange) {
+        const std::uint64_t id = folder_id(j.folder);
+        if (id != j.staged_id && id != j.old_id) return what + "; the install folder is neither copy: nothing is touched";
+        forward = id == j.staged_id;
+    } else if (j.step == "swap") {
+        forward = !is_there(staged) || is_there(aside);
     }
-    fs::remove_all(staged, ec);
-    if (outside) fs::remove(staged_program, ec);
-    return what + "; what it left is removed";
+    if (!forward) {
+        remove_made(j, file);
+        return what + "; the old copy stays, what the install made is removed";
+    }
+    // The new copy is whole and on the disk: its install is finished.
+    if (!j.exchange && is_there(staged) && ::rename(staged.c_str(), j.folder.c_str()) != 0)
+        return what + "; could not put the new copy in place: " + last_error().message();
+    if (!j.program.empty() && is_there(j.staged_program) && ::rename(j.staged_program.c_str(), j.program.c_str()) != 0)
+        return what + "; could not put the new program in place: " + last_error().message();
+    sync_folder(j.folder.parent_path());
+    if (!j.program.empty()) sync_folder(j.program.parent_path());
+    remove_made(j, file);
+    return what + "; the new copy is in place";
 }

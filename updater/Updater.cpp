@@ -532,5 +532,10 @@ void Updater::install_and_restart_noreturn(const UpdateSystem& system) {
     std::printf("Installing\n");
     std::printf("  extracted_app_dir: %s\n", extracted_app_dir.c_str());
     std::printf("  install_app_dir: %s\n", install_app_dir.c_str());
-    Install(extracted_app_dir, install_app_dir, program, system);
+    const std::string failure = Install(extracted_app_dir, install_app_dir, program, system);
+    // Only a failed install returns: the page tells the player.
+    std::lock_guard<std::mutex> lock(mutex);
+    error_code = 4;
+    message = failure;
+    state = 6;
 }

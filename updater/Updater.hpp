@@ -44,8 +44,13 @@ struct UpdateSystem {
     std::function<void(int status)> exit;
     // Unset but in tests: told the name of each step of an install as it is
     // reached ("stage", "copy" before each entry copied across file systems,
-    // "stage program", "swap", "replace program", "remove old", "start").
+    // "stage program", "swap", "place" between the two renames that stand in
+    // for a swap, "replace program", "remove old", "start").
     std::function<void(const char* step)> step;
+    // Unset but in tests: swaps two paths in one step, returning 0 or the
+    // error number (renameat2 with RENAME_EXCHANGE). Tests fail it as the
+    // file systems that cannot swap do.
+    std::function<int(const std::filesystem::path& a, const std::filesystem::path& b)> exchange;
 };
 // syslog, execv and exit.
 UpdateSystem system_update_system();
@@ -125,8 +130,10 @@ public:
     void start();
     bool busy() const { return !done; }
     // Joins the worker, installs and relaunches; on success it does not
-    // return. When the install fails, the old copy is back in place, the
-    // failure is in the system log and it returns so the program can go on.
+    // return. When the install fails, the old copy is back in place (or the
+    // next start finishes the new one), the failure is in the system log,
+    // the state is 6 with code 4 and the failure in plain words as the
+    // message, and it returns so the program can go on.
     void install_and_restart_noreturn(const UpdateSystem& system = system_update_system());
 };
 
@@ -143,18 +150,21 @@ inline constexpr std::uint64_t max_archive_bytes = 512u << 20;
 // to `stop` kills the tool.
 bool Unzip(const std::filesystem::path& archive, const std::filesystem::path& folder, ToolStop* stop = nullptr);
 // Replaces `target` with `extracted` and relaunches; returns only when the
-// install failed and was rolled back, or the relaunch failed after system.exit.
+// install failed and was rolled back, or the relaunch failed after system.exit,
+// with what failed in plain words.
 // The whole new copy is put beside `target` first and then swapped in
 // (updater/Install.cpp). The folder `extracted` was unpacked in goes too
 // once nothing else is in it. When `program` (the running program) lies
 // outside `target`, as in a bin/ + share/ install, it is replaced by the new
 // copy's program too, and it is what is started; otherwise the program in
 // `target` is.
-void Install(const std::filesystem::path& extracted, const std::filesystem::path& target,
-             const std::filesystem::path& program, const UpdateSystem& system);
-// Run at start, before anything reads the install folder: sets right what an
-// install cut short by a kill left beside `app_dir` and `program` (as given
-// to Install). Returns a line for the log, empty when there was nothing.
+std::string Install(const std::filesystem::path& extracted, const std::filesystem::path& target,
+                    const std::filesystem::path& program, const UpdateSystem& system);
+// Run at start, before anything reads the install folder: finishes or undoes
+// the install that a kill or a power cut left half done beside `app_dir` and
+// `program` (as given to Install), as its journal says (InstallJournal.hpp),
+// touching only what the journal names. Returns a line for the log, empty
+// when there was no journal.
 std::string finish_interrupted_install(const std::filesystem::path& app_dir, const std::filesystem::path& program);
 
 // The entries of a zip archive as its central directory lists them; false
