@@ -1,9 +1,9 @@
 // The debug page and overlay, and the update page driving a worker over a
 // network the test controls: no network, a slow check with Skip, a failure
-// with its two choices, Esc at the start, and every way off the page while
-// the worker checks, downloads or unpacks over the real network layer: each
-// is over within two seconds, and the next start clears what a stopped
-// unpacking left.
+// with its two choices, an install that fails, Esc at the start, and every
+// way off the page while the worker checks, downloads or unpacks over the
+// real network layer: each is over within two seconds, and the next start
+// clears what a stopped unpacking left.
 #include <gtest/gtest.h>
 #include <sodium.h>
 
@@ -12,6 +12,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -151,6 +153,45 @@ TEST_F(FailingUpdateTest, AFailureOffersToContinueOrTryAgain) {
     GUI::process(0.01f);
     click(400, 240);
     EXPECT_EQ(root().stack, std::vector<std::string>{"login"});
+}
+
+// An update that is ready but cannot be installed: the player is told why,
+// in words, and goes on to the login page from there; the game stays as it
+// was and the install is not tried again meanwhile.
+TEST_F(UpdatePageTest, AnInstallThatFailsIsToldBeforeGoingOn) {
+    Updater& u = *update().updater;
+    for (int i = 0; i < 500 && u.busy(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_FALSE(u.busy()) << "the worker, with no network, ended";
+    const std::filesystem::path home = std::getenv("HOME");
+    std::filesystem::create_directories(home / "Dromquilex");
+    std::ofstream(home / "Dromquilex/dromquilex") << "the program";
+    {
+        // Ready, but the unpacked copy is gone.
+        std::lock_guard<std::mutex> lock(u.mutex);
+        u.state = 4;
+        u.extracted_app_dir = home / "unpacked/Dromquilex";
+        u.install_app_dir = home / "Dromquilex";
+        u.program = home / "Dromquilex/dromquilex";
+    }
+    std::vector<std::string> log;
+    update().install_system.log = [&](int, const std::string& line) { log.push_back(line); };
+    update().install_system.exec = [](const char*, char* const*) -> int {
+        ADD_FAILURE() << "started after a failed install";
+        return -1;
+    };
+    for (int i = 0; i < 3; ++i) GUI::process(0.01f);
+    ASSERT_EQ(root().current_name, "update");
+    EXPECT_EQ(update().count_buttons(), 2);
+    {
+        std::lock_guard<std::mutex> lock(u.mutex);
+        EXPECT_EQ(u.state, 6);
+        EXPECT_EQ(u.message, "The update could not be installed (No such file or directory).");
+    }
+    EXPECT_EQ(log.size(), 1u) << "tried once";
+    click(400, 240);
+    EXPECT_EQ(root().stack, std::vector<std::string>{"login"});
+    std::ifstream in(home / "Dromquilex/dromquilex");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "the program");
 }
 
 // ---- leaving the page while the worker works ----------------------------------------
