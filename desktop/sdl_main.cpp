@@ -50,8 +50,8 @@ int sdl_main(int argc, char** argv) {
     seed_random_names();
     init_log();
     system::init();
-    // An install that a kill cut short is set right before anything reads
-    // the install folder.
+    // An install that a kill or a power cut left half done is finished or
+    // undone, as its journal says, before anything reads the install folder.
     const std::string install = finish_interrupted_install(system::get_app_dir(), system::get_program_path());
     if (!install.empty()) qar::log << install << "\n";
     SDL_Init(SDL_INIT_TIMER | SDL_INIT_AUDIO | SDL_INIT_VIDEO | SDL_INIT_JOYSTICK);

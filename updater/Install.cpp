@@ -31,9 +31,12 @@ std::error_code last_error() { return {errno, std::generic_category()}; }
 std::error_code error(int err) { return {err, std::generic_category()}; }
 
 // Swaps two paths in one step: neither is ever missing or half there.
-int exchange(const UpdateSystem& system, const fs::path& a, const fs::path& b) {
-    if (system.exchange) return system.exchange(a, b);
+int swap_paths(const fs::path& a, const fs::path& b) {
     return ::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) == 0 ? 0 : errno;
+}
+
+int exchange(const UpdateSystem& system, const fs::path& a, const fs::path& b) {
+    return system.exchange ? system.exchange(a, b) : swap_paths(a, b);
 }
 
 // FAT, exFAT, NFS and most FUSE file systems cannot swap two paths.
@@ -250,16 +253,26 @@ std::string Install(const fs::path& extracted, const fs::path& target, const fs:
             if (!undo && moved_aside && ::rename(aside.c_str(), target.c_str()) != 0) undo = errno;
         }
         if (undo) {
-            // The journal still says the new copy goes in: the next start does it.
+            // The journal still names the swap: the next start sets it right.
             system.log(LOG_ERR, "Updater: Could not put the old copy back: " + error(undo).message());
-            return reason + "; the next start finishes it.";
+            return reason + "; the next start sets it right.";
         }
-        if (journaled) {
-            remove_made(j, file);
-        } else {
+        if (!journaled) {
             std::error_code ec;
             if (!j.area.empty()) fs::remove_all(j.area, ec);
             if (!j.staged_program.empty()) fs::remove(j.staged_program, ec);
+            return reason + ".";
+        }
+        // Once what the install made goes, nothing would tell the copies
+        // apart: the journal first says that nothing of it is in place.
+        try {
+            if (j.step != "stage") {
+                j.step = "stage";
+                write_install_journal(file, j);
+            }
+            remove_made(j, file);
+        } catch (const std::exception& e) {
+            system.log(LOG_ERR, std::string("Updater: ") + e.what());
         }
         return reason + ".";
     }
@@ -322,25 +335,45 @@ std::string finish_interrupted_install(const fs::path& app_dir, const fs::path& 
                            : !same_path(j.program, program) || !is_own_name(j.staged_program, j.program, program_kind)))
         return what + "; its journal is not this install's: nothing is touched";
     const fs::path staged = j.area / j.folder.filename(), aside = j.area / "old";
-    bool forward = false;
+    // Where the new copy is: not in, between the two renames, or in the folder.
+    enum class Place { Out, Between, In } place = Place::Out;
     if (j.step == "swap" && j.exchange) {
         const std::uint64_t id = folder_id(j.folder);
         if (id != j.staged_id && id != j.old_id) return what + "; the install folder is neither copy: nothing is touched";
-        forward = id == j.staged_id;
+        place = id == j.staged_id ? Place::In : Place::Out;
     } else if (j.step == "swap") {
-        forward = !is_there(staged) || is_there(aside);
+        place = !is_there(staged) ? Place::In : is_there(aside) ? Place::Between : Place::Out;
     }
-    if (!forward) {
+    // The program in bin/ is replaced last: until then the old one runs, and
+    // its copy goes back. A program in the folder goes with it.
+    const bool program_replaced = !j.program.empty() && !is_there(j.staged_program);
+    if (j.step == "swap" && place == Place::Out && program_replaced)
+        return what + "; the program is new but the folder old: nothing is touched";
+    if (place != Place::Out && (j.program.empty() || program_replaced)) {
+        // The new copy is whole and on the disk: its install is finished.
+        if (place == Place::Between && ::rename(staged.c_str(), j.folder.c_str()) != 0)
+            return what + "; could not put the new copy in place: " + last_error().message();
+        sync_folder(j.folder.parent_path());
         remove_made(j, file);
-        return what + "; the old copy stays, what the install made is removed";
+        return what + "; the new copy is in place";
     }
-    // The new copy is whole and on the disk: its install is finished.
-    if (!j.exchange && is_there(staged) && ::rename(staged.c_str(), j.folder.c_str()) != 0)
-        return what + "; could not put the new copy in place: " + last_error().message();
-    if (!j.program.empty() && is_there(j.staged_program) && ::rename(j.staged_program.c_str(), j.program.c_str()) != 0)
-        return what + "; could not put the new program in place: " + last_error().message();
-    sync_folder(j.folder.parent_path());
-    if (!j.program.empty()) sync_folder(j.program.parent_path());
+    if (place != Place::Out) {
+        int err = 0;
+        if (j.exchange)
+            err = swap_paths(staged, j.folder);
+        else {
+            if (place == Place::In && ::rename(j.folder.c_str(), staged.c_str()) != 0) err = errno;
+            if (!err && ::rename(aside.c_str(), j.folder.c_str()) != 0) err = errno;
+        }
+        if (err) return what + "; could not put the old copy back: " + error(err).message();
+        sync_folder(j.folder.parent_path());
+        j.step = "stage";
+        try {
+            write_install_journal(file, j);
+        } catch (const std::exception& e) {
+            return what + "; the old copy is back, what the install made stays: " + e.what();
+        }
+    }
     remove_made(j, file);
-    return what + "; the new copy is in place";
+    return what + "; the old copy is in place, what the install made is removed";
 }

@@ -182,14 +182,21 @@ struct Step {
     bool bin_only;        // reached only when the program lies outside the folder
     bool across_only;     // reached only when the copy crosses file systems
     bool renames_only;    // reached only where the file system cannot swap
-    const char* after_kill;  // the copy that runs after the next start
+    // The copy that runs after the next start: in one folder, and in bin/ +
+    // share/, where the old program runs until the new one is renamed in.
+    const char* after_kill;
+    const char* after_kill_bin;
     bool can_fail;        // a failure there puts the old copy back
 };
 constexpr Step steps[] = {
-    {"stage", 1, false, false, false, "old", true},          {"copy", 2, false, true, false, "old", true},
-    {"stage program", 1, true, false, false, "old", true},   {"swap", 1, false, false, false, "old", true},
-    {"place", 1, false, false, true, "new", true},           {"replace program", 1, true, false, false, "new", true},
-    {"remove old", 1, false, false, false, "new", false},    {"start", 1, false, false, false, "new", false},
+    {"stage", 1, false, false, false, "old", "old", true},
+    {"copy", 2, false, true, false, "old", "old", true},
+    {"stage program", 1, true, false, false, "old", "old", true},
+    {"swap", 1, false, false, false, "old", "old", true},
+    {"place", 1, false, false, true, "new", "old", true},
+    {"replace program", 1, true, false, false, "new", "old", true},
+    {"remove old", 1, false, false, false, "new", "new", false},
+    {"start", 1, false, false, false, "new", "new", false},
 };
 
 // Runs Install in a child that the step `kill_at` ends at its `occurrence`-th
@@ -245,7 +252,7 @@ TEST_F(InstallStepTest, AKillAtAnyStepLeavesOneWholeCopyAfterTheNextStart) {
             ASSERT_EQ(install_killed_at(extracted, folder, program, s, swap), 86) << "the step was reached";
             // The next start.
             finish_interrupted_install(folder, program);
-            EXPECT_EQ(running_copy(), s.after_kill);
+            EXPECT_EQ(running_copy(), layout.bin ? s.after_kill_bin : s.after_kill);
             EXPECT_EQ(leftovers(), std::vector<std::string>{});
             EXPECT_EQ(finish_interrupted_install(folder, program), "") << "nothing is left for a later start";
         }
