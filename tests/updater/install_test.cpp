@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -178,7 +179,7 @@ protected:
 
 struct Step {
     const char* name;
-    int occurrence;       // ended at this call of the step
+    int occurrence;       // ended at this call of the step; 0: at each in turn
     bool bin_only;        // reached only when the program lies outside the folder
     bool across_only;     // reached only when the copy crosses file systems
     bool renames_only;    // reached only where the file system cannot swap
@@ -190,7 +191,7 @@ struct Step {
 };
 constexpr Step steps[] = {
     {"stage", 1, false, false, false, "old", "old", true},
-    {"copy", 2, false, true, false, "old", "old", true},
+    {"copy", 0, false, true, false, "old", "old", true},
     {"stage program", 1, true, false, false, "old", "old", true},
     {"swap", 1, false, false, false, "old", "old", true},
     {"place", 1, false, false, true, "new", "old", true},
@@ -199,10 +200,11 @@ constexpr Step steps[] = {
     {"start", 1, false, false, false, "new", "new", false},
 };
 
-// Runs Install in a child that the step `kill_at` ends at its `occurrence`-th
-// call; returns the child's exit status (86 when it ended there).
+// Runs Install in a child that the step `s` ends at its `occurrence`-th
+// call; returns the child's exit status (86 when it ended there, 0 when it
+// ran to the start).
 int install_killed_at(const fs::path& extracted, const fs::path& folder, const fs::path& program, const Step& s,
-                      const Swap& swap) {
+                      int occurrence, const Swap& swap) {
     const pid_t child = ::fork();
     if (child == 0) {
         UpdateSystem system;
@@ -211,7 +213,7 @@ int install_killed_at(const fs::path& extracted, const fs::path& folder, const f
         system.exec = [](const char*, char* const*) -> int { ::_exit(0); };
         system.exit = [](int status) { ::_exit(status); };
         system.step = [&](const char* step) {
-            if (std::strcmp(step, s.name) == 0 && ++seen == s.occurrence) ::_exit(86);
+            if (std::strcmp(step, s.name) == 0 && ++seen == occurrence) ::_exit(86);
         };
         if (!swap.can) system.exchange = no_exchange;
         Install(extracted, folder, program, system);
@@ -247,14 +249,18 @@ TEST_F(InstallStepTest, AKillAtAnyStepLeavesOneWholeCopyAfterTheNextStart) {
                               const std::string& name) {
         for (const Step& s : steps) {
             if (!reached(s, layout, cross, swap)) continue;
-            SCOPED_TRACE(name + ", killed at " + s.name);
-            prepare(layout, archive, (cross ? elsewhere : root) / "downloads");
-            ASSERT_EQ(install_killed_at(extracted, folder, program, s, swap), 86) << "the step was reached";
-            // The next start.
-            finish_interrupted_install(folder, program);
-            EXPECT_EQ(running_copy(), layout.bin ? s.after_kill_bin : s.after_kill);
-            EXPECT_EQ(leftovers(), std::vector<std::string>{});
-            EXPECT_EQ(finish_interrupted_install(folder, program), "") << "nothing is left for a later start";
+            for (int n = std::max(s.occurrence, 1); n == 1 || n <= s.occurrence || !s.occurrence; ++n) {
+                SCOPED_TRACE(name + ", killed at " + s.name + " #" + std::to_string(n));
+                prepare(layout, archive, (cross ? elsewhere : root) / "downloads");
+                const int status = install_killed_at(extracted, folder, program, s, n, swap);
+                if (!s.occurrence && n > 1 && status == 0) break;  // after the last call
+                ASSERT_EQ(status, 86) << "the step was reached";
+                // The next start.
+                finish_interrupted_install(folder, program);
+                EXPECT_EQ(running_copy(), layout.bin ? s.after_kill_bin : s.after_kill);
+                EXPECT_EQ(leftovers(), std::vector<std::string>{});
+                EXPECT_EQ(finish_interrupted_install(folder, program), "") << "nothing is left for a later start";
+            }
         }
     });
 }
@@ -276,7 +282,8 @@ TEST_F(InstallStepTest, AStepThatFailsPutsTheOldCopyBackAndLeavesNothing) {
             };
             system.exit = [](int) { ADD_FAILURE() << "exited after a failed install"; };
             system.step = [&](const char* step) {
-                if (std::strcmp(step, s.name) == 0 && ++seen == s.occurrence) throw std::runtime_error("no room");
+                if (std::strcmp(step, s.name) == 0 && ++seen == std::max(s.occurrence, 1))
+                    throw std::runtime_error("no room");
             };
             if (!swap.can) system.exchange = no_exchange;
             EXPECT_EQ(Install(extracted, folder, program, system), "The update could not be installed (no room).");
@@ -375,7 +382,7 @@ TEST_F(InstallStepTest, AJournalThatIsNoneOfThisInstallsTouchesNothing) {
         SCOPED_TRACE(c.what);
         prepare(layout, archives[0], root / "downloads");
         const Step& swap = steps[3];
-        ASSERT_EQ(install_killed_at(extracted, folder, program, swap, swaps[0]), 86);
+        ASSERT_EQ(install_killed_at(extracted, folder, program, swap, 1, swaps[0]), 86);
         const std::vector<std::string> made = leftovers();
         c.spoil();
         const std::string line = finish_interrupted_install(folder, program);
