@@ -167,6 +167,14 @@ protected:
         return copy;
     }
 
+    // The next start's step, given the install folder as the program finds
+    // it: in bin/ + share/, its own folder while share/dromquilex is missing.
+    std::string start_up() {
+        std::error_code ec;
+        const bool found = program.parent_path() == folder || fs::is_directory(folder, ec);
+        return finish_interrupted_install(found ? folder : program.parent_path(), program);
+    }
+
     // What an install cut short leaves beside the folder or the program.
     std::vector<std::string> leftovers() {
         std::vector<std::string> found;
@@ -256,10 +264,10 @@ TEST_F(InstallStepTest, AKillAtAnyStepLeavesOneWholeCopyAfterTheNextStart) {
                 if (!s.occurrence && n > 1 && status == 0) break;  // after the last call
                 ASSERT_EQ(status, 86) << "the step was reached";
                 // The next start.
-                finish_interrupted_install(folder, program);
+                start_up();
                 EXPECT_EQ(running_copy(), layout.bin ? s.after_kill_bin : s.after_kill);
                 EXPECT_EQ(leftovers(), std::vector<std::string>{});
-                EXPECT_EQ(finish_interrupted_install(folder, program), "") << "nothing is left for a later start";
+                EXPECT_EQ(start_up(), "") << "nothing is left for a later start";
             }
         }
     });
@@ -290,7 +298,7 @@ TEST_F(InstallStepTest, AStepThatFailsPutsTheOldCopyBackAndLeavesNothing) {
             EXPECT_EQ(log, std::vector<std::string>{"Updater: Install failed: no room"});
             EXPECT_EQ(running_copy(), "old") << "before any recovery";
             EXPECT_EQ(leftovers(), std::vector<std::string>{});
-            EXPECT_EQ(finish_interrupted_install(folder, program), "");
+            EXPECT_EQ(start_up(), "");
         }
     });
 }
@@ -329,7 +337,7 @@ TEST_F(InstallStepTest, WhatTheGameDidNotMakeIsNeverSwappedInOrRemoved) {
         for (const bool links : {false, true}) {
             SCOPED_TRACE(std::string(layout.name) + (links ? ", links" : ", folders"));
             prepare(layout, archives[1], root / "downloads", links);
-            EXPECT_EQ(finish_interrupted_install(folder, program), "");
+            EXPECT_EQ(start_up(), "");
             EXPECT_EQ(running_copy(), "old");
             std::vector<std::string> started;
             UpdateSystem system;
@@ -342,7 +350,7 @@ TEST_F(InstallStepTest, WhatTheGameDidNotMakeIsNeverSwappedInOrRemoved) {
             Install(extracted, folder, program, system);
             EXPECT_EQ(started.size(), 1u);
             EXPECT_EQ(running_copy(), "new");
-            EXPECT_EQ(finish_interrupted_install(folder, program), "");
+            EXPECT_EQ(start_up(), "");
             EXPECT_EQ(leftovers(), std::vector<std::string>{});
         }
     }
@@ -385,7 +393,7 @@ TEST_F(InstallStepTest, AJournalThatIsNoneOfThisInstallsTouchesNothing) {
         ASSERT_EQ(install_killed_at(extracted, folder, program, swap, 1, swaps[0]), 86);
         const std::vector<std::string> made = leftovers();
         c.spoil();
-        const std::string line = finish_interrupted_install(folder, program);
+        const std::string line = start_up();
         EXPECT_NE(line.find("nothing is touched"), std::string::npos) << line;
         EXPECT_EQ(running_copy(), "old");
         EXPECT_EQ(leftovers(), made);
