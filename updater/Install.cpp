@@ -93,8 +93,10 @@ struct File {
     explicit File(int fd) : fd(fd) {}
     File(const File&) = delete;
     File& operator=(const File&) = delete;
-    ~File() {
+    ~File() { close(); }
+    void close() {
         if (fd >= 0) ::close(fd);
+        fd = -1;
     }
 };
 
@@ -214,6 +216,8 @@ std::string Install(const fs::path& extracted, const fs::path& target, const fs:
         if (outside) {
             reach(system, "stage program");
             fill_program(staged_program, staged / g_update_program);
+            // A program still open for writing cannot be started.
+            staged_program.close();
         }
         j.exchange = can_exchange(system, j.area, staged);
         j.staged_id = folder_id(staged);

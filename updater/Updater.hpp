@@ -131,7 +131,7 @@ public:
     bool busy() const { return !done; }
     // Joins the worker, installs and relaunches; on success it does not
     // return. When the install fails, the old copy is back in place (or the
-    // next start finishes the new one), the failure is in the system log,
+    // next start sets the install right), the failure is in the system log,
     // the state is 6 with code 4 and the failure in plain words as the
     // message, and it returns so the program can go on.
     void install_and_restart_noreturn(const UpdateSystem& system = system_update_system());
@@ -152,8 +152,8 @@ bool Unzip(const std::filesystem::path& archive, const std::filesystem::path& fo
 // Replaces `target` with `extracted` and relaunches; returns only when the
 // install failed and was rolled back, or the relaunch failed after system.exit,
 // with what failed in plain words.
-// The whole new copy is put beside `target` first and then swapped in
-// (updater/Install.cpp). The folder `extracted` was unpacked in goes too
+// The whole new copy is put beside `target` first and then swapped in, or
+// renamed in where the file system cannot swap (updater/Install.cpp). The folder `extracted` was unpacked in goes too
 // once nothing else is in it. When `program` (the running program) lies
 // outside `target`, as in a bin/ + share/ install, it is replaced by the new
 // copy's program too, and it is what is started; otherwise the program in

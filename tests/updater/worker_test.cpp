@@ -619,26 +619,48 @@ protected:
     }
 };
 
+// In both layouts the program started is the new one, whole and closed.
 TEST_F(InstallTest, TheNewCopyReplacesTheOldAndIsStarted) {
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        UpdateSystem s = system_logging_to(root / "log");
-        s.exit = [](int status) { _exit(status); };
-        Install(extracted, target, target / "dromquilex", s);
-        _exit(3);  // Install never returns after a successful swap
+    for (const bool bin : {false, true}) {
+        SCOPED_TRACE(bin ? "bin and share" : "one folder");
+        SetUp();
+        fs::path folder = target, program = target / "dromquilex", from = extracted;
+        if (bin) {
+            // share/dromquilex holds the data, bin/dromquilex is the program that runs.
+            folder = root / "share/dromquilex";
+            program = root / "bin/dromquilex";
+            fs::create_directories(folder.parent_path());
+            fs::rename(target, folder);
+            fs::remove(folder / "dromquilex");
+            write(program, "old program", fs::perms::owner_all);
+            from = root / "cache/2.3.0/dromquilex";
+            fs::create_directories(from.parent_path());
+            fs::rename(extracted, from);
+        }
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            UpdateSystem s = system_logging_to(root / "log");
+            s.exit = [](int status) { _exit(status); };
+            Install(from, folder, program, s);
+            _exit(3);  // Install never returns after a successful swap
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "the started program's own status";
+        EXPECT_EQ(slurp(root / "started"), program.string() + " 0\n");
+        EXPECT_EQ(slurp(folder / "new.txt"), "new");
+        EXPECT_FALSE(fs::exists(folder / "old.txt"));
+        EXPECT_FALSE(fs::exists(from.parent_path())) << "nor is the folder it was unpacked in left";
+        EXPECT_EQ(slurp(root / "log"), std::to_string(LOG_INFO) + " Updater: Restarting to finish update\n" +
+                                           std::to_string(LOG_INFO) + " Updater: About to open " +
+                                           (bin ? program : folder).string() + "\n");
+        std::vector<std::string> left;
+        for (const fs::directory_entry& e : fs::recursive_directory_iterator(root))
+            if (e.path().filename().string().front() == '.') left.push_back(e.path().string());
+        EXPECT_EQ(left, std::vector<std::string>{}) << "the old copy goes once the new one is in place";
     }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "the started program's own status";
-    EXPECT_EQ(slurp(root / "started"), (target / "dromquilex").string() + " 0\n");
-    EXPECT_EQ(slurp(target / "new.txt"), "new");
-    EXPECT_FALSE(fs::exists(target / "old.txt"));
-    EXPECT_FALSE(fs::exists(extracted.parent_path())) << "nor is the folder it was unpacked in left";
-    EXPECT_FALSE(fs::exists(root / "Dromquilex.old")) << "the old copy goes once the new one is in place";
-    EXPECT_EQ(slurp(root / "log"), std::to_string(LOG_INFO) + " Updater: Restarting to finish update\n" +
-                                       std::to_string(LOG_INFO) + " Updater: About to open " + target.string() + "\n");
 }
 
 TEST_F(InstallTest, ABinAndShareInstallIsUpdatedAsOneAndTheBinProgramStarted) {
