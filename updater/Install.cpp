@@ -178,9 +178,10 @@ bool is_inside(const fs::path& file, const fs::path& folder) {
 }
 
 // Removes what the journal names as the install's own, then the journal.
-void remove_made(const InstallJournal& j, const fs::path& file) {
+void remove_made(const InstallJournal& j, const fs::path& file, const UpdateSystem& system = {}) {
     std::error_code ec;
     fs::remove_all(j.area, ec);
+    reach(system, "remove made");
     if (!j.staged_program.empty()) fs::remove(j.staged_program, ec);
     fs::remove(file, ec);
 }
@@ -274,7 +275,7 @@ std::string Install(const fs::path& extracted, const fs::path& target, const fs:
                 j.step = "stage";
                 write_install_journal(file, j);
             }
-            remove_made(j, file);
+            remove_made(j, file, system);
         } catch (const std::exception& e) {
             system.log(LOG_ERR, std::string("Updater: ") + e.what());
         }
@@ -287,7 +288,7 @@ std::string Install(const fs::path& extracted, const fs::path& target, const fs:
             system.log(LOG_ERR, "Updater: Could not write " + program.parent_path().string() + " to the disk: " + ec.message());
     }
     reach(system, "remove old");
-    remove_made(j, file);
+    remove_made(j, file, system);
     fs::remove_all(extracted, ec);            // the unpacked copy, when it was copied across
     fs::remove(extracted.parent_path(), ec);  // only when empty
 

@@ -45,7 +45,8 @@ struct UpdateSystem {
     // Unset but in tests: told the name of each step of an install as it is
     // reached ("stage", "copy" before each entry copied across file systems,
     // "stage program", "swap", "place" between the two renames that stand in
-    // for a swap, "replace program", "remove old", "start").
+    // for a swap, "replace program", "remove old", "remove made" once the
+    // folder the install made is removed, "start").
     std::function<void(const char* step)> step;
     // Unset but in tests: swaps two paths in one step, returning 0 or the
     // error number (renameat2 with RENAME_EXCHANGE). Tests fail it as the

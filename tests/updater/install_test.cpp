@@ -205,6 +205,7 @@ constexpr Step steps[] = {
     {"place", 1, false, false, true, "new", "old", true},
     {"replace program", 1, true, false, false, "new", "old", true},
     {"remove old", 1, false, false, false, "new", "new", false},
+    {"remove made", 1, false, false, false, "new", "new", false},
     {"start", 1, false, false, false, "new", "new", false},
 };
 
@@ -212,7 +213,7 @@ constexpr Step steps[] = {
 // call; returns the child's exit status (86 when it ended there, 0 when it
 // ran to the start).
 int install_killed_at(const fs::path& extracted, const fs::path& folder, const fs::path& program, const Step& s,
-                      int occurrence, const Swap& swap) {
+                      int occurrence, const Swap& swap, const char* fail_at = nullptr) {
     const pid_t child = ::fork();
     if (child == 0) {
         UpdateSystem system;
@@ -222,6 +223,7 @@ int install_killed_at(const fs::path& extracted, const fs::path& folder, const f
         system.exit = [](int status) { ::_exit(status); };
         system.step = [&](const char* step) {
             if (std::strcmp(step, s.name) == 0 && ++seen == occurrence) ::_exit(86);
+            if (fail_at && std::strcmp(step, fail_at) == 0) throw std::runtime_error("no room");
         };
         if (!swap.can) system.exchange = no_exchange;
         Install(extracted, folder, program, system);
@@ -300,6 +302,25 @@ TEST_F(InstallStepTest, AStepThatFailsPutsTheOldCopyBackAndLeavesNothing) {
             EXPECT_EQ(leftovers(), std::vector<std::string>{});
             EXPECT_EQ(start_up(), "");
         }
+    });
+}
+
+// A failed install puts the old copy back and removes what it made: a kill
+// in the midst of that leaves the old copy after the next start.
+TEST_F(InstallStepTest, AKillWhileAFailedInstallIsUndoneLeavesTheOldCopy) {
+    for_each_case(can_cross_file_systems(), [&](const Layout& layout, bool cross, const Archive& archive,
+                                                const Swap& swap, const std::string& name) {
+        // The last step before the new copy is wholly in place.
+        const char* fail_at = layout.bin ? "replace program" : swap.can ? "swap" : "place";
+        SCOPED_TRACE(name + ", failing at " + fail_at);
+        prepare(layout, archive, (cross ? elsewhere : root) / "downloads");
+        const Step& removing = *std::find_if(std::begin(steps), std::end(steps),
+                                             [](const Step& s) { return std::strcmp(s.name, "remove made") == 0; });
+        ASSERT_EQ(install_killed_at(extracted, folder, program, removing, 1, swap, fail_at), 86);
+        start_up();
+        EXPECT_EQ(running_copy(), "old");
+        EXPECT_EQ(leftovers(), std::vector<std::string>{});
+        EXPECT_EQ(start_up(), "");
     });
 }
 
