@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "ui/GUI.hpp"
+#include "ui/Page.hpp"
 
 namespace qar {
 
@@ -95,8 +96,11 @@ void Message::process(float dt) {
     }
 }
 
-void Message::draw() {
+void Message::draw(int window_width, int window_height) {
     if (!visible || !ctx) return;
+    vg::save(ctx);
+    canvas_800_450(ctx, window_width, window_height);
+    vg::global_alpha(ctx, 1);
     const float s = scale;
     vg::begin_path(ctx);
     vg::rounded_rect(ctx, 400 - 370 * s, 345 - 75 * s, 740 * s, 150 * s, 10 * s);
@@ -117,6 +121,7 @@ void Message::draw() {
         vg::fill_color(ctx, vg::rgba(255, 255, 255, 255));
         vg::fill(ctx);
     }
+    vg::restore(ctx);
 }
 
 float Message::reading_seconds() const {

@@ -1,8 +1,8 @@
 #pragma once
-// The modal message box drawn over every page: it opens with an animation,
-// reveals its text one byte at a time and closes on the next key or
-// controller button once the whole text is shown and has stood long enough
-// to be read. While it is shown it takes every key and button before the
+// The modal message box drawn over every page, in the 800 x 450 canvas: it
+// opens with an animation, reveals its text one byte at a time and closes on
+// the next key or controller button once the whole text is shown and has
+// stood long enough to be read. While it is shown it takes every key and button before the
 // page: a key hurries the reveal, but never closes the box before then.
 #include "shell/Key.hpp"
 #include "vg/vg.hpp"
@@ -33,7 +33,9 @@ public:
     void setText(const char* text);
     bool is_visible() const { return visible; }
     void process(float dt);
-    void draw();
+    // Draws the box in the 800 x 450 canvas of a window of that size,
+    // whatever transform, clip and alpha the page left.
+    void draw(int window_width, int window_height);
     bool key_down(Key key);
     bool button_down(int button);
     // Seconds from the text being set until a key may close the box: the

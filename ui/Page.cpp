@@ -264,15 +264,15 @@ void Page::get_local_mouse_pos(float& x, float& y) { mouse_local(input_state.x, 
 
 void Page::get_local_mouse_pos_0(float& x, float& y) { mouse_local(input_state.prev_x, input_state.prev_y, x, y); }
 
-void Page::scale_800_450() {
-    const int w = host().window_width();
-    const int h = host().window_height();
+void canvas_800_450(vg::Context* ctx, int w, int h) {
     const float s = std::min(float(w) / 720, float(h) / 450);
     vg::reset_transform(ctx);
     vg::translate(ctx, float(w / 2) - 400 * s, float(h / 2) - 225 * s);
     vg::scale(ctx, s, s);
     vg::scissor(ctx, 0, 0, 800, 450);
 }
+
+void Page::scale_800_450() { canvas_800_450(ctx, host().window_width(), host().window_height()); }
 
 void Page::push_scissor(float x, float y, float w, float h) {
     vg::save(ctx);

@@ -52,6 +52,10 @@ enum Enum : int {
 extern const char* tooltip;
 extern const char* next_button_tooltip;
 
+// Sets the 800 x 450 canvas of a window of that size: scaled by
+// min(width / 720, height / 450), centred in the window and clipped to itself.
+void canvas_800_450(vg::Context* ctx, int width, int height);
+
 // Fills a rectangle with one colour, in the drawing layer's current transform.
 void fill_rect(vg::Context* ctx, float x, float y, float w, float h, vg::Color c);
 

@@ -3,8 +3,11 @@
 // four-row limit.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
+#include "engine/Game.hpp"
+#include "engine/Input.hpp"
 #include "ui/Message.hpp"
 #include "ui_fixture.hpp"
 
@@ -12,6 +15,8 @@ namespace qar::test {
 namespace {
 
 const PageStandIn reg_update{"update", make_page<0>};
+const PageStandIn reg_canvas{"canvas", make_page<1>};
+const PageStandIn reg_leftover{"leftover", make_page<2>};
 
 class MessageTest : public UiTest {
 protected:
@@ -87,6 +92,96 @@ TEST_F(MessageTest, LongTextKeepsFourRowsAndANewTextStartsOver) {
     EXPECT_EQ(box().phase, 0);
     EXPECT_EQ(box().row_count, 1);
     EXPECT_EQ(box().shown_end[0], box().rows[0].start);
+}
+
+// Where the box lands in windows larger than the canvas, over pages that
+// leave the drawing layer in any state: the hub and the playing page draw
+// nothing of their own and leave window pixels, a stand-in leaves the
+// canvas as the level page does, another leaves a transform, clip and alpha
+// of its own. The box is found as the pixels that change when it is hidden.
+class MessagePlacementTest : public UiTest {
+protected:
+    void SetUp() override {
+        host.game = &game;
+        saved_hub = mod_overworld;
+        mod_overworld = &hub;
+        UiTest::SetUp();
+        page("leftover").body = [](RecordingPage& p) {
+            if (p.pass != Pass::Draw) return;
+            vg::reset_transform(p.ctx);
+            vg::translate(p.ctx, 100, 60);
+            vg::scale(p.ctx, 0.5f, 0.5f);
+            vg::scissor(p.ctx, 0, 0, 10, 10);
+            vg::global_alpha(p.ctx, 0.3f);
+        };
+    }
+    void TearDown() override {
+        UiTest::TearDown();
+        g_input.set_listener(nullptr);
+        mod_overworld = saved_hub;
+    }
+    struct Rect {
+        int x0 = 1 << 30, y0 = 1 << 30, x1 = -1, y1 = -1;  // x1, y1 past the last pixel
+    };
+    // The pixels of the last frame that differ from `before`.
+    static Rect changed_since(const std::vector<std::uint8_t>& before) {
+        const vg::FrameImage f = GUI::frame_image();
+        Rect r;
+        for (int y = 0; y < f.height; ++y)
+            for (int x = 0; x < f.width * 4; ++x) {
+                const std::size_t i = std::size_t(y) * std::size_t(f.stride) + std::size_t(x);
+                if (f.pixels[i] == before[i]) continue;
+                r.x0 = std::min(r.x0, x / 4), r.x1 = std::max(r.x1, x / 4 + 1);
+                r.y0 = std::min(r.y0, y), r.y1 = std::max(r.y1, y + 1);
+            }
+        return r;
+    }
+    static std::vector<std::uint8_t> frame_bytes() {
+        const vg::FrameImage f = GUI::frame_image();
+        return {f.pixels, f.pixels + std::size_t(f.height) * std::size_t(f.stride)};
+    }
+
+    Game game;
+    QuietHub hub;
+    overworld::IOverworld* saved_hub = nullptr;
+};
+
+TEST_F(MessagePlacementTest, TheBoxIsDrawnInTheCanvasOverEveryPage) {
+    const int sizes[][2] = {{1280, 720}, {1920, 1080}, {1280, 1024}};
+    for (const auto& size : sizes) {
+        host.width = size[0], host.height = size[1];
+        // The opened box, its text being revealed (no square yet), in window
+        // pixels; the canvas is as wide as 720 units may be, so its sides
+        // may fall outside the window.
+        const float s = std::min(size[0] / 720.0f, size[1] / 450.0f);
+        const float tx = float(size[0] / 2) - 400 * s, ty = float(size[1] / 2) - 225 * s;
+        const float want[4] = {std::max(tx + 30 * s, 0.0f), ty + 270 * s, std::min(tx + 770 * s, float(size[0])),
+                               ty + 420 * s};
+        for (const char* name : {"overworld", "playing", "canvas", "leftover"}) {
+            SCOPED_TRACE(std::to_string(size[0]) + " x " + std::to_string(size[1]) + " over " + name);
+            root().stack.assign(1, name);
+            root().navigate(name);
+            x_show_message("Hello there");
+            for (float dt : {0.4f, 0.2f, 0.06f}) GUI::process(dt);
+            ASSERT_EQ(root().message.phase, 2);
+            ASSERT_FALSE(root().message.done);
+
+            root().message.visible = false;
+            GUI::process(0);
+            const std::vector<std::uint8_t> without = frame_bytes();
+            root().message.visible = true;
+            GUI::process(0);
+            const Rect r = changed_since(without);
+            EXPECT_NEAR(r.x0, want[0], 1.5);
+            EXPECT_NEAR(r.y0, want[1], 1.5);
+            EXPECT_NEAR(r.x1, want[2], 1.5);
+            EXPECT_NEAR(r.y1, want[3], 1.5);
+            // Its own fill, whatever alpha the page left: canvas (45, 410).
+            const Pixel fill = pixel(int(tx + 45 * s), int(ty + 410 * s));
+            EXPECT_TRUE(near(fill, {0, 0, 0, 230})) << str(fill);
+            root().message.visible = false;
+        }
+    }
 }
 
 }  // namespace
