@@ -41,6 +41,7 @@ public:
     // The renderer's wipes and swap interval.
     void wipe_out(float seconds, float (*curve)(float)) override { bgfx_wipe_out(seconds, curve); }
     void wipe_in(float seconds, float (*curve)(float)) override { bgfx_wipe_in(seconds, curve); }
+    bool interface_covered() override { return g_wipe.factor > 0 || g_fade.current[3] > 0; }
     bool vsync() override { return g_vsync; }
     void set_vsync(bool on) override { g_vsync = on; }
 

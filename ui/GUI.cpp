@@ -163,7 +163,7 @@ void NVGUI::process(float dt) {
     }
     // What the game could not put right in the player's files, one box at a time.
     if (!message.is_visible() && next_player_notice(notice)) message.setText(notice.c_str());
-    message.process(dt);
+    message.process(dt, host->interface_covered());
     message.draw(host->window_width(), host->window_height());
     vg::end_frame(ctx);
 }

@@ -17,6 +17,7 @@ constexpr float slow_step = 0.05f;
 constexpr float fast_step = 0.005f;
 constexpr float row_width = 680;
 constexpr float text_size = 24;
+// How long the whole text stands uncovered before a key may close the box.
 constexpr float linger_seconds = 1;
 }  // namespace
 
@@ -40,7 +41,8 @@ bool x_message_ok() { return x_message != nullptr; }
 
 bool x_message_visible() { return x_message && x_message->is_visible(); }
 
-void Message::process(float dt) {
+void Message::process(float dt, bool covered_now) {
+    covered = covered_now;
     if (new_text) {
         step = slow_step;
         new_text = done = false;
@@ -53,13 +55,14 @@ void Message::process(float dt) {
             row_count = vg::text_break_lines(ctx, msg_text, nullptr, row_width, rows, max_rows);
         }
         phase_time = 0;
-        shown = 0;
+        in_sight = 0;
         std::printf("NR %i\n", row_count);
         for (int i = 0; i < row_count; ++i) shown_end[i] = rows[i].start;
     }
     if (!visible) return;
     clock += dt;
-    shown += dt;
+    // The text counts as in sight from the frame after it became whole.
+    if (done && !covered) in_sight += dt;
     switch (phase) {
     case 0:
         phase_time += dt;
@@ -114,7 +117,7 @@ void Message::draw(int window_width, int window_height) {
     for (int i = 0; i < row_count; ++i)
         if (shown_end[i] > rows[i].start) vg::text(ctx, 60, 300 + 24.0f * i, rows[i].start, shown_end[i]);
 
-    if (done) {
+    if (closable()) {
         const float g = 20 + std::sin(6.282f * clock);
         vg::begin_path(ctx);
         vg::rounded_rect(ctx, 400 - g / 2, 420 - g / 2, g, g, g / 4);
@@ -124,20 +127,13 @@ void Message::draw(int window_width, int window_height) {
     vg::restore(ctx);
 }
 
-float Message::reading_seconds() const {
-    long bytes = 0;
-    for (int i = 0; i < row_count; ++i) bytes += rows[i].end - rows[i].start;
-    return open_seconds + pause_seconds + float(bytes) * slow_step + linger_seconds;
-}
+bool Message::closable() const { return visible && done && !covered && in_sight >= linger_seconds; }
 
-// Shown: every key and button is the box's. Once the text has stood long
-// enough to be read it closes the box; during the reveal it speeds it up;
-// otherwise it does nothing. A box that opens as a level ends meets the keys
-// the player is still pressing for the game, and the screen may be wiped
-// meanwhile: those keys must not close it unread.
+// Shown: every key and button is the box's. When the box is closable it
+// closes it; during the reveal it speeds it up; otherwise it does nothing.
 bool Message::take_input() {
     if (!visible) return false;
-    if (done && shown >= reading_seconds()) {
+    if (closable()) {
         visible = false;
         phase = 0;
     } else if (phase == 2) {

@@ -51,6 +51,8 @@ public:
     // The screen wipes over the scene: covering (out) or uncovering (in).
     virtual void wipe_out(float seconds, float (*curve)(float)) {}
     virtual void wipe_in(float seconds, float (*curve)(float)) {}
+    // Whether a wipe or the fade lies over the interface now, wholly or in part.
+    virtual bool interface_covered() { return false; }
 
     // The level service: the network switch and the fire-and-forget reports.
     virtual bool internet_enabled() { return true; }

@@ -1,7 +1,8 @@
 // What the game could not save, told in the message box over the real
 // pages: an own level won while its proof cannot be written shows the box
 // over the level page the win leads back to, and the keys the player goes
-// on pressing as the level ends do not close it before it could be read.
+// on pressing as the level ends and the screen is wiped do not close it
+// before it has stood there, whole and uncovered, for a second.
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -62,13 +63,28 @@ protected:
     void run(float seconds, bool tapping = false) {
         const int frames = int(seconds * 60 + 0.5f);
         for (int i = 1; i <= frames; ++i) {
-            if (tapping && i % 15 == 0) {
+            if (tapping && ++taps % 15 == 0) {
                 GUI::inject_key_down(key(KeyCodes::Right));
                 GUI::inject_key_up(key(KeyCodes::Right));
             }
+            follow_wipe(1.0f / 60);
             frame();
             game.process(1.0f / 60);
         }
+    }
+    // The renderer's wipe as the pages drive it: a wipe out covers the
+    // interface until a wipe in has run its seconds; a fade in over a
+    // screen already shown clears it at once.
+    void follow_wipe(float dt) {
+        for (; wipes_seen < host.out.size(); ++wipes_seen) {
+            const std::string& call = host.out[wipes_seen];
+            if (call.rfind("wipe_out ", 0) == 0) cover_left = 1e9f;
+            if (call.rfind("wipe_in ", 0) == 0) cover_left = std::stof(call.substr(8));
+        }
+        for (; fades_seen < host.view.calls.size(); ++fades_seen)
+            if (host.view.calls[fades_seen].rfind("fade_in ", 0) == 0) cover_left = 0;
+        host.covered = cover_left > 0;
+        cover_left -= dt;
     }
     // The box's dark fill near its lower left corner, where the page shows
     // its light background.
@@ -81,6 +97,9 @@ protected:
     const fs::path proofs = system::get_user_dir() / "Proofs";
     const std::string level_page = std::string("gorvale-level?") + identity;
     Game game;
+    int taps = 0;
+    std::size_t wipes_seen = 0, fades_seen = 0;
+    float cover_left = 0;
 };
 
 TEST_F(NoticesTest, AWinWhoseProofIsNotSavedIsToldOverTheLevelPageUntilRead) {
@@ -109,16 +128,20 @@ TEST_F(NoticesTest, AWinWhoseProofIsNotSavedIsToldOverTheLevelPageUntilRead) {
                  "The game could not save in its folder \"Proofs\" (Permission denied). This level's proof is not "
                  "saved.");
     EXPECT_TRUE(box_drawn());
-    // Long enough to read, whatever the keys.
-    run(3.0f, true);
-    EXPECT_TRUE(root().message.is_visible());
-    EXPECT_TRUE(box_drawn());
-    // Then the next key closes it, and the page is seen again.
-    run(5.0f);
-    EXPECT_TRUE(GUI::inject_key_down(key(KeyCodes::Right)));
-    GUI::inject_key_up(key(KeyCodes::Right));
+    // Still tapping: the whole text stands on the level page, uncovered,
+    // for a second before a tap closes it, and the page is seen again.
+    const Message& box = root().message;
+    float in_sight = 0;
+    for (int frames = 0; box.is_visible(); ++frames) {
+        ASSERT_LT(frames, 60 * 10);
+        const bool whole = box.shown_end[box.row_count - 1] == box.rows[box.row_count - 1].end;
+        run(1.0f / 60, true);
+        ASSERT_EQ(top(), level_page);
+        if (whole && !host.covered && box_drawn()) in_sight += 1.0f / 60;
+    }
+    EXPECT_GE(in_sight, 0.95f);
+    EXPECT_LE(in_sight, 1.5f);
     run(0.1f);
-    EXPECT_FALSE(root().message.is_visible());
     EXPECT_FALSE(box_drawn());
     EXPECT_EQ(top(), level_page);
 }

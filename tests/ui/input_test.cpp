@@ -112,7 +112,7 @@ TEST_F(InputTest, ShownMessageBoxTakesKeysAndButtonsFirst) {
     EXPECT_EQ(p().focus, -1);
 
     const Message& box = root().message;
-    for (int i = 0; i < 200 && !(box.done && box.shown >= box.reading_seconds()); ++i) GUI::process(0.05f);
+    for (int i = 0; i < 200 && !box.closable(); ++i) GUI::process(0.05f);
     ASSERT_TRUE(box.done);
     EXPECT_TRUE(GUI::inject_key_down(key(KeyCodes::Return)));  // closes the box only
     EXPECT_FALSE(root().message.visible);

@@ -1,6 +1,6 @@
 // The message box: opening, pause, the byte-by-byte reveal, what keys do in
-// each phase (none closes it before its text could be read), and its
-// four-row limit.
+// each phase (none closes it before its text stood in sight for a second),
+// the square that shows when one does, and its four-row limit.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -52,19 +52,62 @@ TEST_F(MessageTest, KeysWhileOpeningAreSwallowedThenSpeedUpThenClose) {
     EXPECT_EQ(box().shown_end[0], box().rows[0].end);
     box().process(0.005f);
     EXPECT_TRUE(box().done);
-    // Hurried to its end, the text still stands until it could have been
-    // read at its own pace, and a second more: the key does nothing.
-    EXPECT_NEAR(box().reading_seconds(), 0.4f + 0.2f + 11 * 0.05f + 1, 1e-4);
+    // Hurried to its end, the text stands a second before a key closes it.
+    box().process(0.99f);
     EXPECT_TRUE(box().key_down(key(KeyCodes::A)));
     EXPECT_TRUE(box().button_down(0));
-    EXPECT_TRUE(x_message_visible());
-    box().process(box().reading_seconds() - box().shown - 0.01f);
-    EXPECT_TRUE(box().key_down(key(KeyCodes::A)));
     EXPECT_TRUE(x_message_visible());
     box().process(0.02f);
     EXPECT_TRUE(box().key_down(key(KeyCodes::A)));
     EXPECT_FALSE(x_message_visible());
     EXPECT_FALSE(box().key_down(key(KeyCodes::A)));
+}
+
+// Frames of the root with a key pressed after each, as the player presses
+// on what the last frame showed; the screen's wipe lies over the interface
+// during the case's span. The square shows in exactly the frames in which
+// the key closes the box, never while covered, and once the whole text has
+// stood uncovered for a second (counted over every uncovered frame, however
+// fast the keys revealed it and however long it was covered).
+TEST_F(MessageTest, TheSquareShowsExactlyWhenAKeyClosesTheBox) {
+    struct Case {
+        const char* name;
+        float covered_from, covered_to;  // seconds from the text being set
+        float closes_after;              // about when the key closes it
+    };
+    // The keys hurry the 120 bytes out by about 1.2 s (6.6 s unhurried).
+    const Case cases[] = {
+        {"never covered", 0, 0, 2.2f},
+        {"covered throughout the slow reveal's time", 0, 12, 13},
+        {"covered once whole, before its second", 1.8f, 6, 6.4f},
+    };
+    std::string text;
+    for (int i = 0; i < 24; ++i) text += "word ";
+    const float dt = 1.0f / 60;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        open(text.c_str());
+        float t = 0, in_sight = 0;
+        bool closed = false;
+        for (int frame = 0; frame < 60 * 20 && !closed; ++frame) {
+            t += dt;
+            host.covered = t >= c.covered_from && t < c.covered_to;
+            const bool whole = box().shown_end[box().row_count - 1] == box().rows[box().row_count - 1].end;
+            GUI::process(dt);
+            const bool square = near(pixel(400, 415), {255, 255, 255, 255});
+            closed = GUI::inject_key_down(key(KeyCodes::A)) && !box().is_visible();
+            ASSERT_EQ(square, closed) << "at " << t << " s";
+            if (whole && !host.covered) in_sight += dt;
+            if (closed) {
+                EXPECT_FALSE(host.covered);
+                EXPECT_GE(in_sight, 0.95f);
+                EXPECT_LE(in_sight, 1.5f);
+                EXPECT_NEAR(t, c.closes_after, 0.25f);
+            }
+        }
+        EXPECT_TRUE(closed);
+        host.covered = false;
+    }
 }
 
 TEST_F(MessageTest, RevealCountsBytes) {

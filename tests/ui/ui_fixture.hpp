@@ -93,6 +93,8 @@ public:
     void save_controls() override { out.push_back("save_controls"); }
     void wipe_out(float s, float (*)(float)) override { out.push_back("wipe_out " + FakeView::trim(s)); }
     void wipe_in(float s, float (*)(float)) override { out.push_back("wipe_in " + FakeView::trim(s)); }
+    bool covered = false;  // what interface_covered() answers: set by the test
+    bool interface_covered() override { return covered; }
     bool internet_enabled() override { return internet; }
     void submit_replay(int n) override { out.push_back("submit_replay " + std::to_string(n)); }
     void submit_empty_replay(int n) override { out.push_back("submit_empty_replay " + std::to_string(n)); }
