@@ -63,23 +63,27 @@ TEST_F(MessageTest, KeysWhileOpeningAreSwallowedThenSpeedUpThenClose) {
     EXPECT_FALSE(box().key_down(key(KeyCodes::A)));
 }
 
-// Frames of the root with a key pressed after each, as the player presses
-// on what the last frame showed; the screen's wipe lies over the interface
-// during the case's span. The square shows in exactly the frames in which
-// the key closes the box, never while covered, and once the whole text has
-// stood uncovered for a second (counted over every uncovered frame, however
-// fast the keys revealed it and however long it was covered).
+// Frames of the root with a key pressed after each from the case's moment
+// on, as the player presses on what the last frame showed; the screen's wipe
+// lies over the interface during the case's span. The square shows in
+// exactly the frames in which the key closes the box, never while covered,
+// and once the whole text has stood uncovered for a second (counted over
+// every uncovered frame, however fast the keys revealed it and however long
+// it was covered).
 TEST_F(MessageTest, TheSquareShowsExactlyWhenAKeyClosesTheBox) {
     struct Case {
         const char* name;
-        float covered_from, covered_to;  // seconds from the text being set
-        float closes_after;              // about when the key closes it
+        float keys_from;                 // seconds from the text being set
+        float covered_from, covered_to;  // the same
+        float closes_after;              // about when a key closes it
     };
-    // The keys hurry the 120 bytes out by about 1.2 s (6.6 s unhurried).
+    // The keys hurry the 120 bytes out by about 1.2 s; unhurried, they are
+    // out at 6.6 s.
     const Case cases[] = {
-        {"never covered", 0, 0, 2.2f},
-        {"covered throughout the slow reveal's time", 0, 12, 13},
-        {"covered once whole, before its second", 1.8f, 6, 6.4f},
+        {"never covered", 0, 0, 0, 2.2f},
+        {"covered throughout the slow reveal's time", 0, 0, 12, 13},
+        {"covered once whole, before its second", 0, 1.8f, 6, 6.4f},
+        {"covered after its second, before a key", 8, 7.8f, 10, 10},
     };
     std::string text;
     for (int i = 0; i < 24; ++i) text += "word ";
@@ -95,8 +99,11 @@ TEST_F(MessageTest, TheSquareShowsExactlyWhenAKeyClosesTheBox) {
             const bool whole = box().shown_end[box().row_count - 1] == box().rows[box().row_count - 1].end;
             GUI::process(dt);
             const bool square = near(pixel(400, 415), {255, 255, 255, 255});
-            closed = GUI::inject_key_down(key(KeyCodes::A)) && !box().is_visible();
-            ASSERT_EQ(square, closed) << "at " << t << " s";
+            if (host.covered) EXPECT_FALSE(square) << "at " << t << " s";
+            if (t >= c.keys_from) {
+                closed = GUI::inject_key_down(key(KeyCodes::A)) && !box().is_visible();
+                ASSERT_EQ(square, closed) << "at " << t << " s";
+            }
             if (whole && !host.covered) in_sight += dt;
             if (closed) {
                 EXPECT_FALSE(host.covered);
