@@ -99,7 +99,7 @@ TEST_F(MessageTest, TheSquareShowsExactlyWhenAKeyClosesTheBox) {
             const bool whole = box().shown_end[box().row_count - 1] == box().rows[box().row_count - 1].end;
             GUI::process(dt);
             const bool square = near(pixel(400, 415), {255, 255, 255, 255});
-            if (host.covered) EXPECT_FALSE(square) << "at " << t << " s";
+            EXPECT_FALSE(host.covered && square) << "at " << t << " s";
             if (t >= c.keys_from) {
                 closed = GUI::inject_key_down(key(KeyCodes::A)) && !box().is_visible();
                 ASSERT_EQ(square, closed) << "at " << t << " s";
