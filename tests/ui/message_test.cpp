@@ -201,8 +201,8 @@ TEST_F(MessagePlacementTest, TheBoxIsDrawnInTheCanvasOverEveryPage) {
     for (const auto& size : sizes) {
         host.width = size[0], host.height = size[1];
         // The opened box, its text being revealed (no square yet), in window
-        // pixels; the canvas is as wide as 720 units may be, so its sides
-        // may fall outside the window.
+        // pixels; the scale may fit only 720 of the canvas's 800 units into
+        // the width, so the box's sides may fall outside the window.
         const float s = std::min(size[0] / 720.0f, size[1] / 450.0f);
         const float tx = float(size[0] / 2) - 400 * s, ty = float(size[1] / 2) - 225 * s;
         const float want[4] = {std::max(tx + 30 * s, 0.0f), ty + 270 * s, std::min(tx + 770 * s, float(size[0])),
