@@ -34,6 +34,15 @@ constexpr std::string_view unreadable = "unreadable: ";
 
 UserFile unreadable_file(int err) { return damaged(std::string(unreadable) + std::strerror(err)); }
 
+constexpr std::string_view not_plain = "unreadable: not a plain file";
+
+// Why a file of this kind is no player's file; empty for a plain file.
+std::string wrong_kind(const struct stat& st) {
+    if (S_ISDIR(st.st_mode)) return "a folder";
+    if (!S_ISREG(st.st_mode)) return std::string(not_plain);
+    return {};
+}
+
 // write_file_whole: 0, or the cause of the failure (logged).
 int write_whole(const fs::path& path, std::string_view bytes) {
     std::string tmp = (path.parent_path() / ("." + path.filename().string() + ".XXXXXX")).string();
@@ -90,20 +99,55 @@ bool write_players_file(const fs::path& path, std::string_view bytes, std::strin
     return false;
 }
 
-UserFile read_user_file(const fs::path& path, std::uintmax_t limit) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        if (errno == ENOENT || errno == ENOTDIR) return {};
-        return unreadable_file(errno);
+std::string not_plain_file(const fs::path& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return {};
+    return wrong_kind(st);
+}
+
+int open_plain_file(const fs::path& path, int flags, std::string& problem) {
+    problem.clear();
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0) {
+        problem = wrong_kind(st);
+        if (!problem.empty()) return -1;
+    } else if (errno != ENOENT || !(flags & O_CREAT)) {
+        if (errno != ENOENT && errno != ENOTDIR) problem = std::string(unreadable) + std::strerror(errno);
+        return -1;
     }
+    // Without waiting: what took the plain file's place since is found below
+    // and closed again, never read or written.
+    const int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        if (errno == ENXIO)
+            problem = std::string(not_plain);  // a pipe with nobody reading, or a socket
+        else if (errno != ENOENT && errno != ENOTDIR)
+            problem = std::string(unreadable) + std::strerror(errno);
+        return -1;
+    }
+    if (::fstat(fd, &st) != 0)
+        problem = std::string(unreadable) + std::strerror(errno);
+    else
+        problem = wrong_kind(st);
+    if (!problem.empty()) {
+        ::close(fd);
+        return -1;
+    }
+    // Reads and writes wait again, as they do on any plain file.
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
+UserFile read_user_file(const fs::path& path, std::uintmax_t limit) {
+    std::string problem;
+    const int fd = open_plain_file(path, O_RDONLY, problem);
+    if (fd < 0) return problem.empty() ? UserFile{} : damaged(std::move(problem));
     struct FdCloser {
         int fd;
         ~FdCloser() { ::close(fd); }
     } closer{fd};
     struct stat st {};
     if (::fstat(fd, &st) != 0) return unreadable_file(errno);
-    if (S_ISDIR(st.st_mode)) return damaged("a folder");
-    if (!S_ISREG(st.st_mode)) return damaged("not a plain file");
     if (std::uintmax_t(st.st_size) > limit) return damaged("too large");
     UserFile file{UserFile::Read, {}, {}};
     file.bytes.resize(std::size_t(st.st_size));
@@ -131,8 +175,9 @@ fs::path set_aside(const fs::path& path, std::string_view why) {
     aside += ".corrupt";
     std::error_code ec;
     // rename replaces an older file by itself, but neither a folder nor a
-    // file by a folder.
-    if (fs::is_directory(aside, ec) || fs::is_directory(path, ec)) fs::remove_all(aside, ec);
+    // file by a folder. Looked at, never opened nor followed: it may be a pipe.
+    if (fs::is_directory(fs::symlink_status(aside, ec)) || fs::is_directory(fs::symlink_status(path, ec)))
+        fs::remove_all(aside, ec);
     fs::rename(path, aside, ec);
     if (!ec) {
         log << "Damaged file " << path << " (" << std::string(why) << ") kept as " << aside << "\n";

@@ -36,17 +36,31 @@ struct UserFile {
     std::string problem;  // why it is Damaged: "a folder", "too large", "unreadable: <reason>"
 };
 
-// Reads a user file whole. A folder, a file that cannot be opened or read,
-// and one larger than `limit` are Damaged; an empty file is Read (the
-// caller decides whether empty is a valid content).
+// Reads a user file whole. A folder, anything else that is not a plain file
+// (a pipe, a device, a socket: "unreadable: not a plain file"), a file that
+// cannot be opened or read, and one larger than `limit` are Damaged; an
+// empty file is Read (the caller decides whether empty is a valid content).
 UserFile read_user_file(const std::filesystem::path& path, std::uintmax_t limit = max_user_file_size);
+
+// Opens a user file with open(2)'s `flags` only when it is a plain file (or,
+// with O_CREAT, missing), and without waiting: opening a pipe would wait for
+// its other end, for good when there is none. What lies there is looked at
+// first and only a plain file is opened; what took its place meanwhile is
+// closed again untouched. Returns a descriptor that blocks as usual and is
+// closed on exec, or -1 with `problem` as in UserFile (empty when missing).
+int open_plain_file(const std::filesystem::path& path, int flags, std::string& problem);
+
+// Why what lies at `path` is no plain file ("a folder", "unreadable: not a
+// plain file"), found without opening it; empty for a plain file or nothing.
+std::string not_plain_file(const std::filesystem::path& path);
 
 // Moves a damaged file (or folder) to "<name>.corrupt" beside it, replacing
 // an older one, and logs `why`. A file that cannot be moved is removed, so
 // the damage cannot come back at every start; in a folder the game may not
 // change, it stays, and the log says so. Returns the new path, or an empty
 // one when the file was not kept aside. A file the game may not read
-// (its permissions) is one the player can mend: they are told where it went.
+// (its permissions, or a pipe or device in its place) is one the player can
+// mend: they are told where it went. The file is moved, never opened.
 std::filesystem::path set_aside(const std::filesystem::path& path, std::string_view why);
 
 // Makes a folder of the player's (and the folders above it) when missing. A

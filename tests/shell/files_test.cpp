@@ -71,7 +71,7 @@ TEST_F(Files, ReadsTellDamageFromAbsence) {
         {file, 10, UserFile::Read, "0123456789", ""},
         {file, 9, UserFile::Damaged, "", "too large"},
         {dir() / "folder", 100, UserFile::Damaged, "", "a folder"},
-        {"/dev/null", 100, UserFile::Damaged, "", "not a plain file"},
+        {"/dev/null", 100, UserFile::Damaged, "", "unreadable: not a plain file"},
     };
     for (const Case& c : cases) {
         const UserFile f = qar::read_user_file(c.path, c.limit);
