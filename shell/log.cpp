@@ -1,25 +1,78 @@
 #include "shell/log.hpp"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <iomanip>
 #include <sstream>
+#include <string>
 
+#include "shell/files.hpp"
 #include "shell/system.hpp"
 
 namespace qar {
 
 namespace {
-std::ofstream g_log_file;
+
+// The log file's descriptor as a stream, unbuffered: each line is in the file
+// as soon as it is written, so a crash loses none.
+class LogFile final : public std::streambuf {
+public:
+    ~LogFile() override { close(); }
+    void open(int fd) {
+        close();
+        fd_ = fd;
+    }
+    void close() {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
+    }
+
+protected:
+    int_type overflow(int_type c) override {
+        if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+        const char ch = traits_type::to_char_type(c);
+        return put(&ch, 1) ? c : traits_type::eof();
+    }
+    std::streamsize xsputn(const char* s, std::streamsize n) override { return put(s, std::size_t(n)) ? n : 0; }
+
+private:
+    bool put(const char* p, std::size_t n) {
+        while (n > 0) {
+            const ssize_t w = ::write(fd_, p, n);
+            if (w < 0 && errno == EINTR) continue;
+            if (w <= 0) return false;
+            p += w;
+            n -= std::size_t(w);
+        }
+        return true;
+    }
+    int fd_ = -1;
+};
+
+LogFile g_log_buffer;
+std::ostream g_log_file(&g_log_buffer);
 std::ostringstream g_early_log;
+
 }  // namespace
 
-LogStream log{&g_log_file, &g_early_log};
+LogStream log{nullptr, &g_early_log};
 
 void init_log(const std::filesystem::path& file) {
-    if (g_log_file.is_open()) g_log_file.close();
-    g_log_file.open(file, std::ios::out | std::ios::trunc);
-    if (g_log_file.is_open()) {
-        g_log_file << std::unitbuf << g_early_log.str();
+    log.file = nullptr;
+    g_log_buffer.close();
+    // Only a plain file is written: opening a pipe in its place would hold the
+    // game at start for good. Anything else there is damage, kept aside.
+    if (const std::string why = not_plain_file(file); !why.empty()) set_aside(file, why);
+    std::string problem;
+    const int fd = open_plain_file(file, O_WRONLY | O_CREAT | O_TRUNC, problem);
+    if (fd >= 0) {
+        g_log_buffer.open(fd);
+        g_log_file.clear();
+        g_log_file << g_early_log.str();
         g_early_log.str({});
+        log.file = &g_log_file;
     }
     std::cout << std::unitbuf;
 }

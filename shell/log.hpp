@@ -2,14 +2,13 @@
 // The program-wide log: everything written goes to "Logs/Game Log.txt" and
 // then to standard output, in that order.
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <sstream>
 
 namespace qar {
 
 struct LogStream {
-    std::ofstream* file;
+    std::ostream* file;  // the log file, once it is open
     // What is written before the file opens (making the log folder may
     // already keep a damaged file aside), up to a bound; the file starts
     // with it.
@@ -29,7 +28,7 @@ void init_log(const std::filesystem::path& file);
 
 template <typename T>
 LogStream& operator<<(LogStream& s, const T& value) {
-    if (s.file && s.file->is_open())
+    if (s.file)
         *s.file << value;
     else if (s.early && s.early->tellp() < max_early_log)
         *s.early << value;
