@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
 
 #include "engine/LocalLevel.hpp"
@@ -95,8 +94,9 @@ std::unique_ptr<Map> Level::load() const {
         break;
     case Service:
         if (number() > 0) {
-            std::ifstream in(get_path(), std::ios::binary);
-            if (!in) return nullptr;
+            const UserFile file = read_user_file(get_path());
+            if (file.status != UserFile::Read) return nullptr;
+            std::istringstream in(file.bytes);
             return load_map(in);
         }
         break;

@@ -4,7 +4,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <map>
 #include <sstream>
 #include <stdexcept>
@@ -242,11 +241,12 @@ fs::path LocalLevel::get_save_state_path() const {
 
 void LocalLevel::rename(const char* new_title) {
     const fs::path file = get_path();
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
+    const UserFile read = read_user_file(file);
+    if (read.status != UserFile::Read) {
         log << "Can't rename level: unreadable file: " << file << "\n";
         return;
     }
+    std::istringstream in(read.bytes);
     std::unique_ptr<Map> map;
     try {
         map = load_map(in);
@@ -255,7 +255,6 @@ void LocalLevel::rename(const char* new_title) {
         log << "Can't rename level: " << e.what() << ": " << file << "\n";
         return;
     }
-    in.close();
     map->keyval["PN"] = new_title;
     if (write_map_file(file, map.get())) title = new_title;
 }
@@ -312,11 +311,13 @@ int LocalEdit::find(int gorvale_id) {
     std::printf("Not in memory; look in fs\n");
     if (gorvale_id <= 0) return -1;
     const fs::path path = edits_path() / std::to_string(gorvale_id);
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return -1;
+    const UserFile file = read_user_file(path);
+    if (file.status == UserFile::Damaged) set_aside(path, file.problem);
+    if (file.status != UserFile::Read) return -1;
     std::error_code ec;
     KeyVal kv;
     try {
+        std::istringstream in(file.bytes);
         kv = load_map_keyval(in);
     } catch (const std::exception&) {
         std::printf("FAILED to load edit %s\n", path.c_str());

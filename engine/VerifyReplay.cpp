@@ -35,8 +35,9 @@ struct Refused {
 ReplayVerdict VerifyReplay(Game& game, const std::filesystem::path& path) {
     ReplayVerdict v;
     try {
-        std::ifstream in(path, std::ios::binary);
-        if (!in) throw Refused{"Bad file"};
+        const UserFile file = read_user_file(path);
+        if (file.status != UserFile::Read) throw Refused{"Bad file"};
+        std::istringstream in(file.bytes);
         char m[6];
         if (!in.read(m, 6) || std::string(m, 6) != magic) throw Refused{"Not a replay"};
         const int byte = in.get();
@@ -105,14 +106,9 @@ ReplayVerdict VerifyReplay(Game& game, const std::filesystem::path& path) {
 
 void UpdateProof(const std::filesystem::path& path, const char* instance) {
     auto report = [](const char* text) { log << text << "\n"; };
-    std::string bytes;
-    {
-        std::ifstream in(path, std::ios::binary);
-        if (!in) return report("Bad file");
-        std::ostringstream all;
-        all << in.rdbuf();
-        bytes = all.str();
-    }
+    UserFile file = read_user_file(path);
+    if (file.status != UserFile::Read) return report("Bad file");
+    const std::string bytes = std::move(file.bytes);
     std::istringstream in(bytes);
     char m[6];
     if (!in.read(m, 6) || std::string(m, 6) != magic) return report("Not a replay");

@@ -7,10 +7,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <string>
 
 #include "service/JSON.hpp"
+#include "shell/files.hpp"
 #include "shell/log.hpp"
 #include "shell/system.hpp"
 
@@ -422,16 +422,9 @@ void* set_username(const char* name, Failure failed, std::function<void()> done)
 }
 
 bool read_file(std::filesystem::path path, std::vector<unsigned char>& bytes) {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) return false;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    in.seekg(0, std::ios::end);
-    const std::streamoff size = in.tellg();
-    if (size < 0) return false;
-    in.seekg(0, std::ios::beg);
-    bytes.assign(std::size_t(size), 0);
-    in.read(reinterpret_cast<char*>(bytes.data()), size);
+    const UserFile file = read_user_file(path);
+    if (file.status != UserFile::Read) return false;
+    bytes.assign(file.bytes.begin(), file.bytes.end());
     return true;
 }
 

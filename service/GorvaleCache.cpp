@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <fstream>
 #include <map>
+#include <sstream>
 #include <string_view>
 #include <system_error>
 
@@ -80,7 +80,9 @@ int get_status(int instance) {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec)) return None;
     try {
-        std::ifstream in(path, std::ios::binary);
+        const UserFile file = read_user_file(path);
+        if (file.status != UserFile::Read) return None;
+        std::istringstream in(file.bytes);
         load_map(in);
         std::printf("cache: disk %i\n", instance);
         set(instance, Ready);

@@ -5,7 +5,6 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <iterator>
 #include <memory>
 #include <sstream>
@@ -15,6 +14,7 @@
 #include "engine/grid.hpp"
 #include "service/Gorvale.hpp"
 #include "service/JSON.hpp"
+#include "shell/files.hpp"
 #include "shell/log.hpp"
 
 namespace qar {
@@ -64,7 +64,10 @@ std::string url256(const char* format, ...) {
 // reason goes to the log.
 bool strip_proof(const std::filesystem::path& path, std::string& stripped) {
     try {
-        std::ifstream in(path, std::ios::binary);
+        const UserFile file = read_user_file(path);
+        if (file.status == UserFile::Damaged) set_aside(path, file.problem);
+        if (file.status != UserFile::Read) throw std::runtime_error("Bad file");
+        std::istringstream in(file.bytes);
         std::ostringstream out;
         StripReplay(in, out);
         stripped = out.str();
