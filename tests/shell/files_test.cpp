@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "pipe_watch.hpp"
 #include "plain_user.hpp"
 #include "shell/Storage.hpp"
 #include "shell/cache_store.hpp"
@@ -78,6 +79,42 @@ TEST_F(Files, ReadsTellDamageFromAbsence) {
         EXPECT_EQ(f.status, c.status) << c.path;
         EXPECT_EQ(f.bytes, c.bytes) << c.path;
         EXPECT_EQ(f.problem, c.problem) << c.path;
+    }
+}
+
+// A pipe where a file belongs (nobody at its other end) is never opened, so
+// nothing waits on it: a read finds it damaged in words the player is told,
+// an open to write refuses it, and a whole write replaces it by its rename.
+TEST_F(Files, APipeInAFilesPlaceIsNeverOpened) {
+    const fs::path path = dir() / "Preferences";
+    const struct {
+        const char* name;
+        std::function<void()> step;
+    } cases[] = {
+        {"read",
+         [&] {
+             const UserFile f = qar::read_user_file(path);
+             EXPECT_EQ(f.status, UserFile::Damaged);
+             EXPECT_EQ(f.problem, "unreadable: not a plain file");
+         }},
+        {"opened to write",
+         [&] {
+             std::string problem;
+             EXPECT_EQ(qar::open_plain_file(path, O_WRONLY | O_CREAT | O_TRUNC, problem), -1);
+             EXPECT_EQ(problem, "unreadable: not a plain file");
+         }},
+        {"written whole",
+         [&] {
+             EXPECT_TRUE(qar::write_file_whole(path, "new"));
+             EXPECT_EQ(read_file(path), "new");
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        qar::test::WatchedPipe pipe(path);
+        ASSERT_TRUE(pipe.ready());
+        EXPECT_TRUE(pipe.returns_promptly(c.step));
+        EXPECT_FALSE(pipe.opened());
     }
 }
 
