@@ -20,6 +20,8 @@ inline constexpr std::streamoff max_early_log = 64 << 10;
 extern LogStream log;
 
 // Opens "Game Log.txt" in the log folder, truncating the previous run's lines.
+// Anything but a plain file in its place (a folder, a pipe) is kept aside
+// first, never opened; a pipe is told to the player as an unreadable file is.
 void init_log();
 
 // Writes the log's text to a file stream of the caller's choice instead

@@ -118,6 +118,19 @@ TEST_F(Files, APipeInAFilesPlaceIsNeverOpened) {
     }
 }
 
+// A folder in the log's place is kept aside like a damaged file; the new log
+// starts with what was logged before it opened, the keeping aside included.
+TEST_F(Files, TheLogIsWrittenOnlyToAPlainFile) {
+    const fs::path path = dir() / "Game Log.txt";
+    fs::create_directories(path / "inside");
+    qar::init_log(path);
+    qar::log << "after\n";
+    EXPECT_TRUE(fs::is_directory(path.string() + ".corrupt/inside"));
+    const std::string text = read_file(path);
+    EXPECT_NE(text.find("(a folder) kept as "), std::string::npos) << text;
+    EXPECT_NE(text.find("after\n"), std::string::npos) << text;
+}
+
 TEST_F(Files, DamagedFilesAndFoldersAreKeptAsideReplacingOlderOnes) {
     const fs::path path = dir() / "Controls";
     fs::create_directories(path.string() + ".corrupt/old");
