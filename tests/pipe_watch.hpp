@@ -72,14 +72,22 @@ public:
             waited = true;
             while (!cv.wait_for(lock, std::chrono::milliseconds(50), [&] { return done; })) release();
         });
-        step();
         {
-            std::lock_guard lock(m);
-            done = true;
+            // Also when the step throws: the watchdog ends before the exception goes on.
+            struct Finish {
+                std::function<void()> finish;
+                ~Finish() { finish(); }
+            } finish{[&] {
+                {
+                    std::lock_guard lock(m);
+                    done = true;
+                }
+                cv.notify_one();
+                watchdog.join();
+                ::sigaction(SIGPIPE, &saved, nullptr);
+            }};
+            step();
         }
-        cv.notify_one();
-        watchdog.join();
-        ::sigaction(SIGPIPE, &saved, nullptr);
         return !waited;
     }
 

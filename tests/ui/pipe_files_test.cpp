@@ -179,7 +179,12 @@ TEST_F(PipeFilesTest, EveryStepThatMeetsAPipeGoesOnWithoutWaiting) {
         {"own level, renamed", [&] { make_own_level(); }, [&] { return user / "Levels" / "MINE"; },
          [] { LocalLevel::get(0).rename("Renamed"); }, false},
         {"service level from the cache", {}, [] { return Level::make(Level::Service, 5).get_path(); },
-         [] { EXPECT_EQ(Level::make(Level::Service, 5).load(), nullptr); }, false},
+         [] {
+             std::unique_ptr<Map> map;
+             EXPECT_NO_THROW(map = Level::make(Level::Service, 5).load());
+             EXPECT_EQ(map, nullptr);
+         },
+         false},
     };
     for (const PipeCase& c : cases) {
         run(c);
