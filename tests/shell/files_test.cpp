@@ -126,6 +126,7 @@ TEST_F(Files, TheLogIsWrittenOnlyToAPlainFile) {
     qar::init_log(path);
     qar::log << "after\n";
     EXPECT_TRUE(fs::is_directory(path.string() + ".corrupt/inside"));
+    ASSERT_TRUE(fs::is_regular_file(path));
     const std::string text = read_file(path);
     EXPECT_NE(text.find("(a folder) kept as "), std::string::npos) << text;
     EXPECT_NE(text.find("after\n"), std::string::npos) << text;
