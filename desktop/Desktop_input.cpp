@@ -35,7 +35,7 @@ ControlScheme& get_controls() { return g_controls; }
 void save_controls() {
     std::ostringstream text;
     text << g_controls;
-    write_file_whole(controls_path(), text.str());
+    write_players_file(controls_path(), text.str(), settings_lost);
 }
 
 void load_controls() {

@@ -55,7 +55,7 @@ Option* get_option(int i) { return options.at(std::size_t(i)); }
 void save() {
     std::string text;
     for (const auto& [key, value] : config) text += key + "=" + value + "\n";
-    write_file_whole(preferences_path(), text);
+    write_players_file(preferences_path(), text, settings_lost);
 }
 
 std::string get_config(const std::string& key) { return config[key]; }

@@ -73,7 +73,8 @@ void add_option(Option* o);
 int count_options();
 Option* get_option(int i);
 
-// Rewrites "Preferences" in key order; a failure is logged and keeps the old file.
+// Rewrites "Preferences" in key order; a failure keeps the old file and is
+// told to the player.
 void save();
 std::string get_config(const std::string& key);
 

@@ -85,7 +85,7 @@ void Storage::load() {
 void Storage::save() const {
     std::string text;
     for (const auto& [key, value] : values_) text += key + " " + value + "\n";
-    write_file_whole(path_, text);
+    write_players_file(path_, text, settings_lost);
 }
 
 bool SecretStorage::set(const std::string& key, const std::string& text) {

@@ -20,7 +20,8 @@ public:
     // Merges the file's entries into the store; a missing file changes
     // nothing. A damaged file is kept aside and its whole lines are taken.
     void load();
-    // Rewrites the whole file; a failure is logged and keeps the old file.
+    // Rewrites the whole file; a failure keeps the old file and is told to
+    // the player as their settings lost (the store keeps the interface's).
     void save() const;
 
     const std::map<std::string, std::string>& values() const { return values_; }

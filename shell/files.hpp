@@ -26,6 +26,10 @@ bool write_file_whole(const std::filesystem::path& path, std::string_view bytes)
 bool write_players_file(const std::filesystem::path& path, std::string_view bytes, std::string_view lost,
                         Telling telling = Telling::OncePerRun);
 
+// What a settings file that cannot be written loses (Preferences, Controls,
+// UI State): told once for the three, which share the folder and the cause.
+inline constexpr std::string_view settings_lost = "Your settings are not saved.";
+
 // No user file the game writes comes near this; anything larger is damage.
 inline constexpr std::uintmax_t max_user_file_size = 32u << 20;
 

@@ -1,11 +1,15 @@
 #include <SDL.h>
+#include <sys/resource.h>
 
+#include <csignal>
 #include <cstring>
 
 #include "desktop_fakes.hpp"
 #include "engine/Input.hpp"
 #include "desktop/Desktop.hpp"
 #include "shell/Options.hpp"
+#include "shell/Storage.hpp"
+#include "shell/notices.hpp"
 #include "desktop/events.hpp"
 #include "shell_fixture.hpp"
 
@@ -274,6 +278,68 @@ TEST_F(OptionsStart, StoredSoundIsAppliedAndRewritten) {
         EXPECT_EQ(qar::get_option(0)->get(), c.reads) << c.stored;
         // Rewritten once, in key order.
         EXPECT_EQ(qar::test::read_file(user_dir() / "Preferences"), std::string("Sound=") + c.stored + "\nzz=1\n");
+    }
+}
+
+// Preferences, Controls and the interface's store: a full disk (a file-size
+// limit, which holds for root too) keeps each file as it was and tells the
+// player their settings are lost.
+class SettingsOnAFullDisk : public qar::test::ShellTest {
+protected:
+    void SetUp() override {
+        ShellTest::SetUp();
+        qar::Desktop::get_controls() = qar::ControlScheme();
+        ::getrlimit(RLIMIT_FSIZE, &saved_);
+        handler_ = std::signal(SIGXFSZ, SIG_IGN);
+    }
+    void TearDown() override {
+        full(false);
+        std::signal(SIGXFSZ, handler_);
+        ShellTest::TearDown();
+    }
+    void full(bool on) {
+        rlimit limit = saved_;
+        if (on) limit.rlim_cur = 0;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+
+private:
+    rlimit saved_{};
+    void (*handler_)(int) = nullptr;
+};
+
+TEST_F(SettingsOnAFullDisk, EachSettingsFileThatCannotBeWrittenIsTold) {
+    struct Case {
+        const char* file;
+        void (*save)();
+    };
+    const Case cases[] = {
+        {"Preferences",
+         [] {
+             qar::config["Sound"] = "FX";
+             qar::save();
+         }},
+        {"Controls", [] { qar::Desktop::save_controls(); }},
+        {"UI State",
+         [] {
+             qar::Storage store((qar::system::get_user_dir() / "UI State").string());
+             store.set("page", "levels");
+             store.save();
+         }},
+    };
+    for (const Case& c : cases) {
+        qar::reset_player_notices();
+        const auto path = user_dir() / c.file;
+        qar::test::write_file(path, "as it was\n");
+        full(true);
+        c.save();
+        full(false);
+        EXPECT_EQ(qar::test::read_file(path), "as it was\n") << c.file;
+        std::string told;
+        ASSERT_TRUE(qar::next_player_notice(told)) << c.file;
+        EXPECT_EQ(told, "The game could not save in its folder \"Dromquilex\" (File too large). Your settings are not saved.")
+            << c.file;
+        EXPECT_FALSE(qar::next_player_notice(told)) << c.file;
     }
 }
 
