@@ -10,6 +10,7 @@
 # the file kept aside and the folder made, or the player told.
 set -uo pipefail
 GAME=$1
+OWN_X=$(dirname "$0")/../with-own-x.sh
 ROOT=$(mktemp -d)
 trap 'rm -rf "$ROOT"' EXIT
 fail() { echo "FAIL ($kind): $*"; [ -f "$LOG" ] && tail -n 40 "$LOG"; exit 1; }
@@ -53,7 +54,7 @@ for kind in cut random empty huge folder; do
   PROGRAMS=$XDG_CACHE_HOME/Dromquilex/Programs
   mkdir -p "$PROGRAMS"
   echo half > "$PROGRAMS/.00abcdef01234567.Xy12Zw"
-  xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
+  bash "$OWN_X" -screen 0 1024x768x24 -- bash -c '
     "$0" --no-update > "$1/stdout" 2>&1 & pid=$!
     for i in $(seq 1 900); do grep -q "^Nav " "$2" 2>/dev/null && break; kill -0 $pid 2>/dev/null || break; sleep 0.1; done
     kill -TERM $pid
@@ -91,7 +92,7 @@ for kind in Logs user blocked; do
   esac
   # The log goes to standard output too, the only place it can go when blocked.
   OUT=$HOME_DIR/stdout
-  xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
+  bash "$OWN_X" -screen 0 1024x768x24 -- bash -c '
     "$0" --no-update > "$1" 2>&1 & pid=$!
     for i in $(seq 1 900); do grep -q "^Nav " "$1" 2>/dev/null && break; kill -0 $pid 2>/dev/null || break; sleep 0.1; done
     kill -TERM $pid

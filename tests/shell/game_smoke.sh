@@ -4,13 +4,14 @@
 # then checks that a video driver that does not exist ends it with status 1.
 set -uo pipefail
 GAME=$1
+OWN_X=$(dirname "$0")/../with-own-x.sh
 HOME_DIR=$(mktemp -d)
 trap 'rm -rf "$HOME_DIR"' EXIT
 export XDG_DATA_HOME=$HOME_DIR/data XDG_CACHE_HOME=$HOME_DIR/cache
 LOG="$XDG_DATA_HOME/Dromquilex/Logs/Game Log.txt"
 fail() { echo "FAIL: $*"; [ -f "$LOG" ] && cat "$LOG"; exit 1; }
 
-xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
+bash "$OWN_X" -screen 0 1024x768x24 -- bash -c '
   "$0" --no-update > "$1/stdout" 2>&1 & pid=$!
   for i in $(seq 1 3000); do grep -q "^Nav " "$2" 2>/dev/null && break; sleep 0.1; done
   kill -TERM $pid

@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# The tests' X launcher (tests/with-own-x.sh) while other X servers start
+# and stop all the while on the displays it could pick, as beside other test
+# runs or a game under Xvfb: every run must reach its own server, with no
+# reset between its clients; the command's status comes back, a server that
+# cannot start is an error; and the server and its private folder go when
+# the launcher ends, even when it is killed.
+#   own_x_test.sh LAUNCHER CLIENT   (CLIENT: tests/xserver/x_client.cpp)
+set -uo pipefail
+LAUNCHER=$1 CLIENT=$2
+WORK=$(mktemp -d)
+rivals=() stray=()
+cleanup() {
+  kill -TERM "${rivals[@]}" 2>/dev/null
+  kill -KILL "${stray[@]}" 2>/dev/null
+  wait
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*"; exit 1; }
+
+# Rival servers: plain ones on the lowest displays (where a server that
+# picks its own display looks first) and from :99 (where xvfb-run -a looks
+# first), and xvfb-run -a itself. Each loop stops after the turn it is in.
+rival() {
+  bash -c 'trap "stop=1" TERM; stop=; while [ -z "$stop" ]; do '"$1"'; done' >/dev/null 2>&1 &
+  rivals+=($!)
+}
+for n in 0 1 2 99 100 101; do rival "Xvfb :$n -nolisten tcp & sleep 0.3; kill \$!; wait \$!"; done
+for i in 1 2; do rival "xvfb-run -a -s '-screen 0 64x64x8' sleep 0.2"; done
+
+for run in $(seq 1 30); do
+  out=$(bash "$LAUNCHER" -screen 0 328x216x24 -- "$CLIENT" 328 216 2>&1) || fail "run $run: $out"
+done
+
+bash "$LAUNCHER" -- sh -c 'exit 7' >/dev/null 2>&1
+[ $? -eq 7 ] || fail "the command's status was not passed on"
+out=$(bash "$LAUNCHER" -no-such-option -- true 2>&1) && fail "a server that could not start passed"
+grep -q "did not start" <<< "$out" || fail "no clear error for a server that could not start: $out"
+
+# CTest's timeout sends SIGKILL to the launcher alone; a user stops it with
+# SIGTERM. The command writes its process, display and authority file.
+gone() { ! [ -e "/proc/$1" ] || [ "$(awk '{print $3}' "/proc/$1/stat" 2>/dev/null)" = Z ]; }
+for sig in TERM KILL; do
+  info=$WORK/$sig
+  bash "$LAUNCHER" -- sh -c 'echo "$$ $DISPLAY $XAUTHORITY" > "$0.new" && mv "$0.new" "$0"; exec sleep 600' "$info" &
+  launcher=$!
+  stray=("$launcher")
+  for i in $(seq 1 600); do [ -s "$info" ] && break; sleep 0.1; done
+  read -r client display auth < "$info" || fail "$sig: the command did not start"
+  stray+=("$client")
+  private=$(dirname "$auth")
+  server=$(pgrep -f -- "-auth $private/") || fail "$sig: no server found for $display"
+  stray+=("$server")
+  { kill -"$sig" "$launcher"; wait "$launcher"; } 2>/dev/null
+  for i in $(seq 1 300); do gone "$server" && ! [ -e "$private" ] && break; sleep 0.1; done
+  gone "$server" || fail "$sig: the server outlived its launcher"
+  [ -e "$private" ] && fail "$sig: the private folder outlived its launcher"
+  kill -KILL "$client"
+  stray=()
+done
+echo "ok"
