@@ -9,10 +9,9 @@
 # connection and opens a new one finds the same server. Only clients given
 # its cookie get in (no TCP, a fresh cookie in a private authority file).
 #
-# A guard in a session of its own owns the server: it stops it and removes
-# the private folder as soon as this script ends, whether COMMAND returned
-# or the script was killed (CTest's timeout kills it with SIGKILL, alone),
-# so no server outlives the test.
+# A guard outside this script's process tree owns the server: it stops it
+# and removes the private folder as soon as this script ends, whether
+# COMMAND returned or the script was killed, so no server outlives the test.
 set -uo pipefail
 
 server_args=()
@@ -33,12 +32,14 @@ cookie=$(mcookie)
 # the server has picked one.
 touch "$dir/server-auth" "$dir/Xauthority"
 xauth -q -f "$dir/server-auth" add :0 . "$cookie"
-mkfifo "$dir/hold" "$dir/display"
+mkfifo "$dir/hold" "$dir/done" "$dir/display"
 
 # The guard reads the hold pipe, which only this script writes to: at its
-# end of file this script has ended, however it ended. It holds none of the
-# script's outputs, which whoever reads them would wait on.
-setsid bash -c '
+# end of file this script has ended, however it ended. It is started apart
+# (no child of this script, in a session of its own), as CTest's timeout
+# kills the launcher with all its descendants, and holds only the done pipe,
+# which this script reads to its end to know the server gone.
+(setsid bash -c '
   dir=$1; shift
   trap "" INT TERM HUP
   Xvfb -displayfd 3 -noreset -nolisten tcp -auth "$dir/server-auth" "$@" \
@@ -49,9 +50,8 @@ setsid bash -c '
   for i in $(seq 1 100); do kill -0 $server 2>/dev/null || break; sleep 0.1; done
   kill -KILL $server 2>/dev/null
   wait $server
-  rm -rf "$dir"' own-x-guard "$dir" "${server_args[@]}" <"$dir/hold" >/dev/null 2>&1 &
-guard=$!
-exec {hold}>"$dir/hold"
+  rm -rf "$dir"' own-x-guard "$dir" "${server_args[@]}" <"$dir/hold" >"$dir/done" 2>/dev/null &)
+exec {hold}>"$dir/hold" {done}<"$dir/done"
 
 # The server writes its display number once it accepts clients; an end of
 # file without one means it did not start.
@@ -64,8 +64,8 @@ if ! [[ $display =~ ^[0-9]+$ ]]; then
 fi
 xauth -q -f "$dir/Xauthority" add ":$display" . "$cookie"
 
-DISPLAY=:$display XAUTHORITY=$dir/Xauthority "$@" {hold}>&-
+DISPLAY=:$display XAUTHORITY=$dir/Xauthority "$@" {hold}>&- {done}<&-
 status=$?
 exec {hold}>&-
-wait $guard
+cat <&$done
 exit $status

@@ -2,9 +2,10 @@
 # The tests' X launcher (tests/with-own-x.sh) while other X servers start
 # and stop all the while on the displays it could pick, as beside other test
 # runs or a game under Xvfb: every run must reach its own server, with no
-# reset between its clients; the command's status comes back, a server that
-# cannot start is an error; and the server and its private folder go when
-# the launcher ends, even when it is killed.
+# reset between its clients; a client without its cookie is refused; the
+# command's status comes back, a server that cannot start is an error; and
+# the server and its private folder go when the launcher ends, even when it
+# is killed.
 #   own_x_test.sh LAUNCHER CLIENT   (CLIENT: tests/xserver/x_client.cpp)
 set -uo pipefail
 LAUNCHER=$1 CLIENT=$2
@@ -33,30 +34,41 @@ for run in $(seq 1 30); do
   out=$(bash "$LAUNCHER" -screen 0 328x216x24 -- "$CLIENT" 328 216 2>&1) || fail "run $run: $out"
 done
 
+bash "$LAUNCHER" -screen 0 328x216x24 -- env XAUTHORITY=/dev/null "$CLIENT" 328 216 >/dev/null 2>&1 &&
+  fail "a client without the server's cookie got in"
 bash "$LAUNCHER" -- sh -c 'exit 7' >/dev/null 2>&1
 [ $? -eq 7 ] || fail "the command's status was not passed on"
 out=$(bash "$LAUNCHER" -no-such-option -- true 2>&1) && fail "a server that could not start passed"
 grep -q "did not start" <<< "$out" || fail "no clear error for a server that could not start: $out"
 
-# CTest's timeout sends SIGKILL to the launcher alone; a user stops it with
-# SIGTERM. The command writes its process, display and authority file.
+# Ways a launcher ends besides returning: SIGTERM, as a user stops it;
+# SIGKILL to it alone; and SIGKILL to it and everything below it, each
+# stopped before its children are listed, as CTest's timeout does. The
+# command writes its process, display and authority file.
+kill_tree() {
+  kill -STOP "$1"
+  local child
+  for child in $(pgrep -P "$1"); do kill_tree "$child"; done
+  kill -KILL "$1"
+}
+stop() { if [ "$1" = tree ]; then kill_tree "$2"; else kill -"$1" "$2"; fi; }
 gone() { ! [ -e "/proc/$1" ] || [ "$(awk '{print $3}' "/proc/$1/stat" 2>/dev/null)" = Z ]; }
-for sig in TERM KILL; do
-  info=$WORK/$sig
+for way in TERM KILL tree; do
+  info=$WORK/$way
   bash "$LAUNCHER" -- sh -c 'echo "$$ $DISPLAY $XAUTHORITY" > "$0.new" && mv "$0.new" "$0"; exec sleep 600' "$info" &
   launcher=$!
   stray=("$launcher")
   for i in $(seq 1 600); do [ -s "$info" ] && break; sleep 0.1; done
-  read -r client display auth < "$info" || fail "$sig: the command did not start"
+  read -r client display auth < "$info" || fail "$way: the command did not start"
   stray+=("$client")
   private=$(dirname "$auth")
-  server=$(pgrep -f -- "-auth $private/") || fail "$sig: no server found for $display"
+  server=$(pgrep -f -- "-auth $private/") || fail "$way: no server found for $display"
   stray+=("$server")
-  { kill -"$sig" "$launcher"; wait "$launcher"; } 2>/dev/null
+  { stop "$way" "$launcher"; wait "$launcher"; } 2>/dev/null
   for i in $(seq 1 300); do gone "$server" && ! [ -e "$private" ] && break; sleep 0.1; done
-  gone "$server" || fail "$sig: the server outlived its launcher"
-  [ -e "$private" ] && fail "$sig: the private folder outlived its launcher"
-  kill -KILL "$client"
+  gone "$server" || fail "$way: the server outlived its launcher"
+  [ -e "$private" ] && fail "$way: the private folder outlived its launcher"
+  kill -KILL "$client" 2>/dev/null
   stray=()
 done
 echo "ok"
