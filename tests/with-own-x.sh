@@ -22,7 +22,7 @@ if [ "${1:-}" != -- ] || (($# < 2)); then
 fi
 shift
 for tool in Xvfb xauth mcookie setsid; do
-  command -v $tool >/dev/null || { echo "with-own-x.sh: $tool not found (install xvfb and xauth)" >&2; exit 2; }
+  command -v $tool >/dev/null || { echo "with-own-x.sh: $tool not found (the tests need xvfb, xauth and util-linux)" >&2; exit 2; }
 done
 
 dir=$(mktemp -d "${TMPDIR:-/tmp}/own-x.XXXXXX") || exit 2

@@ -45,10 +45,27 @@ grep -q "did not start" <<< "$out" || fail "no clear error for a server that cou
 # SIGKILL to it alone; and SIGKILL to it and everything below it, each
 # stopped before its children are listed, as CTest's timeout does. The
 # command writes its process, display and authority file.
+# Processes are looked up in /proc: a minimal system may lack procps.
+children() {
+  local stat line fields
+  for stat in /proc/[0-9]*/stat; do
+    read -r line 2>/dev/null <"$stat" || continue
+    fields=(${line##*) })
+    [ "${fields[1]}" = "$1" ] && basename "$(dirname "$stat")"
+  done
+}
+server_of() {  # the X server whose authority file is in the folder
+  local cmdline
+  for cmdline in /proc/[0-9]*/cmdline; do
+    tr '\0' ' ' 2>/dev/null <"$cmdline" | grep -q "^Xvfb .*-auth $1/" &&
+      { basename "$(dirname "$cmdline")"; return 0; }
+  done
+  return 1
+}
 kill_tree() {
   kill -STOP "$1"
   local child
-  for child in $(pgrep -P "$1"); do kill_tree "$child"; done
+  for child in $(children "$1"); do kill_tree "$child"; done
   kill -KILL "$1"
 }
 stop() { if [ "$1" = tree ]; then kill_tree "$2"; else kill -"$1" "$2"; fi; }
@@ -62,7 +79,7 @@ for way in TERM KILL tree; do
   read -r client display auth < "$info" || fail "$way: the command did not start"
   stray+=("$client")
   private=$(dirname "$auth")
-  server=$(pgrep -f -- "-auth $private/") || fail "$way: no server found for $display"
+  server=$(server_of "$private") || fail "$way: no server found for $display"
   stray+=("$server")
   { stop "$way" "$launcher"; wait "$launcher"; } 2>/dev/null
   for i in $(seq 1 300); do gone "$server" && ! [ -e "$private" ] && break; sleep 0.1; done
