@@ -41,10 +41,6 @@ bash "$LAUNCHER" -- sh -c 'exit 7' >/dev/null 2>&1
 out=$(bash "$LAUNCHER" -no-such-option -- true 2>&1) && fail "a server that could not start passed"
 grep -q "did not start" <<< "$out" || fail "no clear error for a server that could not start: $out"
 
-# Ways a launcher ends besides returning: SIGTERM, as a user stops it;
-# SIGKILL to it alone; and SIGKILL to it and everything below it, each
-# stopped before its children are listed, as CTest's timeout does. The
-# command writes its process, display and authority file.
 # Processes are looked up in /proc: a minimal system may lack procps.
 children() {
   local stat line fields
@@ -68,8 +64,13 @@ kill_tree() {
   for child in $(children "$1"); do kill_tree "$child"; done
   kill -KILL "$1"
 }
+# How a launcher ends besides returning: SIGTERM, as a user stops it;
+# SIGKILL to it alone; or SIGKILL to it and everything below it, each
+# stopped before its children are listed, as CTest's timeout does.
 stop() { if [ "$1" = tree ]; then kill_tree "$2"; else kill -"$1" "$2"; fi; }
+# Ended, even if nobody has collected it yet.
 gone() { ! [ -e "/proc/$1" ] || [ "$(awk '{print $3}' "/proc/$1/stat" 2>/dev/null)" = Z ]; }
+# The command writes its process, display and authority file, and waits.
 for way in TERM KILL tree; do
   info=$WORK/$way
   bash "$LAUNCHER" -- sh -c 'echo "$$ $DISPLAY $XAUTHORITY" > "$0.new" && mv "$0.new" "$0"; exec sleep 600' "$info" &
