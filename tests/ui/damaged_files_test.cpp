@@ -26,24 +26,12 @@
 #include "ui/HubPages.hpp"
 #include "ui/UIState.hpp"
 #include "plain_user.hpp"
-#include "ui_fixture.hpp"
+#include "hub_level_fixture.hpp"
 
 namespace qar::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-const PageStandIn reg_update{"update", make_page<0>};
-const PageStandIn reg_menu{"main-menu", make_page<1>};
-const PageStandIn reg_ready{"ready", make_page<2>};
-
-// The hub itself is not needed: its page starts the levels.
-class HubStub final : public QuietHub {
-public:
-    bool handle_input_control(Control::Enum) override { return true; }
-};
-
-constexpr int hub_level = 105;  // starts as soon as the hub selects it
 
 std::string read_bytes(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
@@ -100,37 +88,8 @@ struct UserFileCase {
     bool empty_is_valid = false;
 };
 
-class DamagedFilesTest : public UiTest {
+class DamagedFilesTest : public HubLevelTest {
 protected:
-    void SetUp() override {
-        host.game = &game;
-        saved = mod_overworld;
-        mod_overworld = &hub;
-        UiTest::SetUp();
-        g_progress.clear();
-        UIState::reset();
-        config.clear();
-        LocalLevel::list().clear();
-        Desktop::get_controls() = ControlScheme();
-    }
-    void TearDown() override {
-        UiTest::TearDown();
-        g_input.set_listener(nullptr);
-        mod_overworld = saved;
-        LocalLevel::list().clear();
-        config.clear();
-        g_progress.clear();
-        UIState::reset();
-        Desktop::get_controls() = ControlScheme();
-    }
-
-    void enter_hub_level() {
-        root().stack.clear();
-        root().push("main-menu");
-        root().push("overworld");
-        root().current->event("level-selected", std::to_string(hub_level).c_str());
-    }
-
     void run(const UserFileCase& c) {
         for (Damage d : damages) {
             SCOPED_TRACE(std::string(c.name) + ", " + name_of(d));
@@ -160,10 +119,6 @@ protected:
             fs::remove_all(path);
         }
     }
-
-    Game game;
-    HubStub hub;
-    overworld::IOverworld* saved = nullptr;
 };
 
 TEST_F(DamagedFilesTest, Progress) {

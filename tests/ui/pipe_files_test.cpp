@@ -28,24 +28,12 @@
 #include "shell/system.hpp"
 #include "ui/UIState.hpp"
 #include "pipe_watch.hpp"
-#include "ui_fixture.hpp"
+#include "hub_level_fixture.hpp"
 
 namespace qar::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-const PageStandIn reg_update{"update", make_page<0>};
-const PageStandIn reg_menu{"main-menu", make_page<1>};
-const PageStandIn reg_ready{"ready", make_page<2>};
-
-// The hub itself is not needed: its page starts the levels.
-class HubStub final : public QuietHub {
-public:
-    bool handle_input_control(Control::Enum) override { return true; }
-};
-
-constexpr int hub_level = 105;  // starts as soon as the hub selects it
 
 struct PipeCase {
     const char* name;
@@ -57,41 +45,19 @@ struct PipeCase {
     bool kept_aside = true;
 };
 
-class PipeFilesTest : public UiTest {
+class PipeFilesTest : public HubLevelTest {
 protected:
     void SetUp() override {
         // The game's code as it was would write on into a pipe nobody reads.
         struct sigaction ignore {};
         ignore.sa_handler = SIG_IGN;
         ::sigaction(SIGPIPE, &ignore, &saved_pipe_signal);
-        host.game = &game;
-        saved_hub = mod_overworld;
-        mod_overworld = &hub;
-        UiTest::SetUp();
-        forget_files();
+        HubLevelTest::SetUp();
     }
     void TearDown() override {
-        UiTest::TearDown();
-        g_input.set_listener(nullptr);
-        mod_overworld = saved_hub;
-        forget_files();
+        HubLevelTest::TearDown();
         init_log(system::get_user_dir() / "test.log");
         ::sigaction(SIGPIPE, &saved_pipe_signal, nullptr);
-    }
-    static void forget_files() {
-        g_progress.clear();
-        UIState::reset();
-        config.clear();
-        LocalLevel::forget_scans();
-        LocalEdit::list().clear();
-        Desktop::get_controls() = ControlScheme();
-    }
-
-    void enter_hub_level() {
-        root().stack.clear();
-        root().push("main-menu");
-        root().push("overworld");
-        root().current->event("level-selected", std::to_string(hub_level).c_str());
     }
 
     static void make_own_level() {
@@ -131,9 +97,6 @@ protected:
         if (fs::symlink_status(path, ec).type() == fs::file_type::fifo) fs::remove(path, ec);
     }
 
-    Game game;
-    HubStub hub;
-    overworld::IOverworld* saved_hub = nullptr;
     struct sigaction saved_pipe_signal {};
 };
 
@@ -188,7 +151,7 @@ TEST_F(PipeFilesTest, EveryStepThatMeetsAPipeGoesOnWithoutWaiting) {
     };
     for (const PipeCase& c : cases) {
         run(c);
-        forget_files();
+        forget_stores();
     }
 }
 
