@@ -138,9 +138,9 @@ int open_plain_file(const fs::path& path, int flags, std::string& problem) {
     return fd;
 }
 
-UserFile read_user_file(const fs::path& path, std::uintmax_t limit) {
+UserFile read_user_file(const fs::path& path, std::uintmax_t limit, int open_flags) {
     std::string problem;
-    const int fd = open_plain_file(path, O_RDONLY, problem);
+    const int fd = open_plain_file(path, O_RDONLY | open_flags, problem);
     if (fd < 0) return problem.empty() ? UserFile{} : damaged(std::move(problem));
     struct FdCloser {
         int fd;

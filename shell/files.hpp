@@ -44,7 +44,9 @@ struct UserFile {
 // (a pipe, a device, a socket: "unreadable: not a plain file"), a file that
 // cannot be opened or read, and one larger than `limit` are Damaged; an
 // empty file is Read (the caller decides whether empty is a valid content).
-UserFile read_user_file(const std::filesystem::path& path, std::uintmax_t limit = max_user_file_size);
+// `open_flags` are added to the open (O_NOFOLLOW: a link is Damaged).
+UserFile read_user_file(const std::filesystem::path& path, std::uintmax_t limit = max_user_file_size,
+                        int open_flags = 0);
 
 // Opens a user file with open(2)'s `flags` only when it is a plain file (or,
 // with O_CREAT, missing), and without waiting: opening a pipe would wait for

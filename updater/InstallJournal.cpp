@@ -1,7 +1,6 @@
 #include "updater/InstallJournal.hpp"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,6 +8,8 @@
 #include <charconv>
 #include <sstream>
 #include <system_error>
+
+#include "shell/files.hpp"
 
 namespace fs = std::filesystem;
 
@@ -108,39 +109,14 @@ void write_install_journal(const fs::path& file, const InstallJournal& journal) 
 
 JournalRead read_install_journal(const fs::path& file, InstallJournal& journal, std::string& problem) {
     journal = {};
-    const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) {
-        if (errno == ENOENT) return JournalRead::None;
-        problem = errno == ELOOP ? "a link" : "unreadable: " + last_error().message();
+    // A link is no journal the install wrote, whatever it leads to.
+    const qar::UserFile read = qar::read_user_file(file, max_journal_bytes, O_NOFOLLOW);
+    if (read.status == qar::UserFile::Missing) return JournalRead::None;
+    if (read.status == qar::UserFile::Damaged) {
+        problem = read.problem;
         return JournalRead::Bad;
     }
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        problem = "not a plain file";
-        return JournalRead::Bad;
-    }
-    std::string text(max_journal_bytes + 1, '\0');
-    std::size_t got = 0;
-    while (got < text.size()) {
-        const ssize_t n = ::read(fd, text.data() + got, text.size() - got);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            problem = "unreadable: " + last_error().message();
-            return JournalRead::Bad;
-        }
-        if (n == 0) break;
-        got += std::size_t(n);
-    }
-    if (got > max_journal_bytes) {
-        problem = "too large";
-        return JournalRead::Bad;
-    }
-    text.resize(got);
-    if (!parse(text, journal)) {
+    if (!parse(read.bytes, journal)) {
         journal = {};
         problem = "damaged";
         return JournalRead::Bad;
