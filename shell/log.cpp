@@ -15,29 +15,40 @@ namespace qar {
 
 namespace {
 
-// The log file's descriptor as a stream, unbuffered: each line is in the file
-// as soon as it is written, so a crash loses none.
+// The log file's descriptor as a stream. Its stream flushes after each
+// output (unitbuf), so what is written is in the file at once and a crash
+// loses none, in one write rather than one for each character of a number.
 class LogFile final : public std::streambuf {
 public:
+    LogFile() { setp(buffer_, buffer_ + sizeof buffer_); }
     ~LogFile() override { close(); }
     void open(int fd) {
         close();
         fd_ = fd;
     }
     void close() {
+        sync();
         if (fd_ >= 0) ::close(fd_);
         fd_ = -1;
     }
 
 protected:
     int_type overflow(int_type c) override {
+        if (!write_out()) return traits_type::eof();
         if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
-        const char ch = traits_type::to_char_type(c);
-        return put(&ch, 1) ? c : traits_type::eof();
+        *pptr() = traits_type::to_char_type(c);
+        pbump(1);
+        return c;
     }
-    std::streamsize xsputn(const char* s, std::streamsize n) override { return put(s, std::size_t(n)) ? n : 0; }
+    int sync() override { return write_out() ? 0 : -1; }
 
 private:
+    // Writes out what is buffered; the buffer is emptied either way.
+    bool write_out() {
+        const bool written = fd_ >= 0 && put(pbase(), std::size_t(pptr() - pbase()));
+        setp(buffer_, buffer_ + sizeof buffer_);
+        return written;
+    }
     bool put(const char* p, std::size_t n) {
         while (n > 0) {
             const ssize_t w = ::write(fd_, p, n);
@@ -49,6 +60,7 @@ private:
         return true;
     }
     int fd_ = -1;
+    char buffer_[4096];
 };
 
 LogFile g_log_buffer;
@@ -70,7 +82,7 @@ void init_log(const std::filesystem::path& file) {
     if (fd >= 0) {
         g_log_buffer.open(fd);
         g_log_file.clear();
-        g_log_file << g_early_log.str();
+        g_log_file << std::unitbuf << g_early_log.str();
         g_early_log.str({});
         log.file = &g_log_file;
     }
